@@ -1,0 +1,34 @@
+// Shared definitions of the media pipeline layer.
+#pragma once
+
+#include <stdio.h>
+
+#include "hi_sys.h"
+#include "hi_types.h"
+#include "hi_vb.h"
+#include "hi_video.h"
+
+// "[function]-line: " before a message.
+#define SAMPLE_PRT(fmt, ...)                                  \
+    do {                                                      \
+        printf("[%s]-%d: ", __FUNCTION__, __LINE__);          \
+        printf(fmt, ##__VA_ARGS__);                           \
+    } while (0)
+
+// The red line of a failing platform call: the call's label, this function,
+// the source line and the code.
+#define SAMPLE_PRT_CALL_FAILED(label, code)                                                   \
+    printf("\33[0;31m%s failed at %s: LINE: %d with %#x!\33[0;39m\n", (label), __FUNCTION__, \
+           __LINE__, (unsigned)(code))
+
+// Checks a call's result: prints the red line and returns the code on failure.
+#define SAMPLE_CHECK_RET(expr, label)                 \
+    do {                                              \
+        HI_S32 check_ret_ = (expr);                   \
+        if (check_ret_ != HI_SUCCESS) {               \
+            SAMPLE_PRT_CALL_FAILED(label, check_ret_); \
+            return check_ret_;                        \
+        }                                             \
+    } while (0)
+
+#define ALIGN_UP(x, a) ((((x) + ((a)-1)) / (a)) * (a))

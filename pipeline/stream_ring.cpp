@@ -1,0 +1,101 @@
+#include "stream_ring.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+const unsigned char kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
+
+// Reports dropped units of a ring at most once a second.
+void report_drop(message_info* msg, int k, int len) {
+    static time_t last_report[RING_COUNT];
+    const time_t now = time(nullptr);
+    if (now == last_report[k]) return;
+    last_report[k] = now;
+    std::printf("ring %d: unit of %d bytes does not fit, dropped (%u dropped so far)\n", k, len,
+                msg->dropped[k]);
+}
+
+// True when a unit of `total` bytes fits at write index w without passing the
+// ring's end or, in a wrapped ring, reaching the reader's unread bytes.
+bool unit_fits(uint32_t w, uint32_t r, uint64_t total) {
+    if (w > RING_SIZE || total > RING_SIZE - w) return false;
+    if (r > w && w + total >= r) return false;
+    return true;
+}
+
+}  // namespace
+
+int indexAdd(int a, int n) {
+    int sum = a + n;
+    if (sum > static_cast<int>(RING_SIZE) - 1) sum -= static_cast<int>(RING_SIZE);
+    return sum;
+}
+
+int indexSubtract(int a, int b) {
+    if (a < b) a += static_cast<int>(RING_SIZE);
+    return a - b;
+}
+
+int buffDataNum(int r, int w) { return indexSubtract(w, r); }
+
+int buffFreeSpace(int r, int w) { return static_cast<int>(RING_SIZE) - 1 - buffDataNum(r, w); }
+
+int buffFull(int r, int w) { return indexAdd(w, 1) == r ? 1 : 0; }
+
+int buffNull(int n) { return n != 0 ? 1 : 0; }
+
+int readDataToBuff(int len, unsigned char* buff, unsigned char* data, unsigned int readerindex,
+                   unsigned int writerindex, message_info* msg, int k) {
+    (void)readerindex;  // the ring's own read index decides
+    const uint32_t w = writerindex;
+    if (len < 0 || !unit_fits(w, msg->readerindex[k], uint64_t(len) + sizeof kStartCode)) {
+        ++msg->dropped[k];
+        report_drop(msg, k, len);
+        return -1;
+    }
+    std::memcpy(buff + w, kStartCode, sizeof kStartCode);
+    const int a = indexAdd(static_cast<int>(w), sizeof kStartCode);
+    std::memcpy(buff + a, data, static_cast<size_t>(len));
+    msg->writerindex[k] = static_cast<uint32_t>(indexAdd(a, len));
+    return 0;
+}
+
+void ringReset(message_info* msg, int k) {
+    msg->readerindex[k] = 0;
+    msg->writerindex[k] = 0;
+    ++msg->generation[k];
+}
+
+uint32_t ringDataAvailable(const message_info* msg, int k) {
+    const uint32_t w = msg->writerindex[k], r = msg->readerindex[k];
+    return w >= r ? w - r : w + msg->buffend[k] - r;
+}
+
+uint32_t ringReadableSpan(const message_info* msg, int k) {
+    const uint32_t w = msg->writerindex[k], r = msg->readerindex[k];
+    if (w >= r) return w - r;
+    return msg->buffend[k] > r ? msg->buffend[k] - r : 0;
+}
+
+void ringConsume(message_info* msg, int k, uint32_t n) {
+    const uint32_t r = msg->readerindex[k];
+    if (msg->writerindex[k] > RING_LAP_THRESHOLD && r <= msg->writerindex[k]) {
+        msg->buffend[k] = msg->writerindex[k];
+        msg->writerindex[k] = 0;
+    }
+    msg->readerindex[k] = static_cast<uint32_t>(indexAdd(static_cast<int>(r), static_cast<int>(n)));
+    if (msg->readerindex[k] >= msg->buffend[k]) msg->readerindex[k] = 0;
+}
+
+void ringInitAll(message_info* msg) {
+    for (int k = 0; k < RING_COUNT; ++k) {
+        msg->readerindex[k] = 0;
+        msg->writerindex[k] = 0;
+        msg->buffend[k] = RING_SIZE;
+        msg->generation[k] = 0;
+        msg->dropped[k] = 0;
+    }
+}

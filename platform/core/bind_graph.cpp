@@ -1,0 +1,161 @@
+#include "bind_graph.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace mpi::core {
+namespace {
+
+struct Binding {
+    MPP_CHN_S source;
+    MPP_CHN_S sink;
+    int in_flight = 0;  // guarded by Graph::lock
+};
+
+struct Graph {
+    std::mutex lock;
+    std::condition_variable idle;
+    std::vector<std::shared_ptr<Binding>> bindings;
+    std::map<int, Receiver*> receivers;
+};
+
+Graph& graph() {
+    static Graph g;
+    return g;
+}
+
+struct Range {
+    int dev_max;  // inclusive
+    int chn_max;
+};
+
+// Address ranges of the units that take part in bindings.
+bool range_of(MOD_ID_E mod, bool as_sink, Range* r) {
+    switch (mod) {
+        case HI_ID_VDEC: *r = {0, 127}; return !as_sink;
+        case HI_ID_AVS: *r = {31, 7}; return true;
+        case HI_ID_VPSS: *r = {255, as_sink ? 0 : 11}; return true;
+        case HI_ID_VENC: *r = {0, 127}; return as_sink;
+        case HI_ID_VO: *r = {6, 64}; return true;
+        case HI_ID_VI: *r = {9, 8}; return true;
+        case HI_ID_MCF: *r = {1, 8}; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b) {
+    return a.enModId == b.enModId && a.s32DevId == b.s32DevId && a.s32ChnId == b.s32ChnId;
+}
+
+void register_receiver(MOD_ID_E module, Receiver* receiver) {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    g.receivers[module] = receiver;
+}
+
+HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
+    if (chn == nullptr) {
+        std::fprintf(stderr, "[SYS] bind address is null\n");
+        return HI_ERR_SYS_NULL_PTR;
+    }
+    Range r;
+    if (!range_of(chn->enModId, as_sink, &r) || chn->s32DevId < 0 || chn->s32DevId > r.dev_max ||
+        chn->s32ChnId < 0 || chn->s32ChnId > r.chn_max) {
+        return HI_ERR_SYS_ILLEGAL_PARAM;
+    }
+    return HI_SUCCESS;
+}
+
+HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const auto& b : g.bindings) {
+        if (same_chn(b->sink, sink)) return HI_ERR_SYS_EXIST;
+    }
+    g.bindings.push_back(std::make_shared<Binding>(Binding{source, sink}));
+    return HI_SUCCESS;
+}
+
+HI_S32 unbind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
+    Graph& g = graph();
+    std::unique_lock<std::mutex> l(g.lock);
+    for (auto it = g.bindings.begin(); it != g.bindings.end(); ++it) {
+        if (same_chn((*it)->source, source) && same_chn((*it)->sink, sink)) {
+            std::shared_ptr<Binding> gone = *it;
+            g.bindings.erase(it);
+            g.idle.wait(l, [&] { return gone->in_flight == 0; });
+            return HI_SUCCESS;
+        }
+    }
+    return HI_ERR_SYS_UNEXIST;
+}
+
+bool source_of(const MPP_CHN_S& sink, MPP_CHN_S* source) {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    for (const auto& b : g.bindings) {
+        if (same_chn(b->sink, sink)) {
+            *source = b->source;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::pair<MPP_CHN_S, MPP_CHN_S>> bindings() {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    std::vector<std::pair<MPP_CHN_S, MPP_CHN_S>> out;
+    for (const auto& b : g.bindings) out.emplace_back(b->source, b->sink);
+    return out;
+}
+
+void clear_bindings() {
+    Graph& g = graph();
+    std::unique_lock<std::mutex> l(g.lock);
+    auto gone = std::move(g.bindings);
+    g.bindings.clear();
+    g.idle.wait(l, [&] {
+        for (const auto& b : gone)
+            if (b->in_flight) return false;
+        return true;
+    });
+}
+
+void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
+    Graph& g = graph();
+    std::vector<std::pair<std::shared_ptr<Binding>, Receiver*>> targets;
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        for (const auto& b : g.bindings) {
+            if (!same_chn(b->source, source)) continue;
+            auto r = g.receivers.find(b->sink.enModId);
+            if (r == g.receivers.end()) continue;
+            ++b->in_flight;
+            targets.emplace_back(b, r->second);
+        }
+    }
+    for (auto& [b, receiver] : targets) {
+        receiver->receive(b->sink, picture);
+        std::lock_guard<std::mutex> l(g.lock);
+        if (--b->in_flight == 0) g.idle.notify_all();
+    }
+}
+
+void hand_to(const MPP_CHN_S& sink, const PictureRef& picture) {
+    Receiver* receiver = nullptr;
+    {
+        Graph& g = graph();
+        std::lock_guard<std::mutex> l(g.lock);
+        auto r = g.receivers.find(sink.enModId);
+        if (r != g.receivers.end()) receiver = r->second;
+    }
+    if (receiver) receiver->receive(sink, picture);
+}
+
+}  // namespace mpi::core

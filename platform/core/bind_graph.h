@@ -1,0 +1,40 @@
+// Bindings between units: after a bind, every picture the source channel
+// produces is handed to the sink channel.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "hi_sys.h"
+#include "picture.h"
+
+namespace mpi::core {
+
+// A unit that takes pictures at its sink channels.
+class Receiver {
+public:
+    virtual ~Receiver() = default;
+    // Runs on the producing unit's thread; it must not bind or unbind.
+    virtual void receive(const MPP_CHN_S& sink, const PictureRef& picture) = 0;
+};
+
+void register_receiver(MOD_ID_E module, Receiver* receiver);
+
+// Checks a bind address; 0 or the SYS error code.
+HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
+
+HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink);
+// Removes the binding and waits until no delivery over it is in flight.
+HI_S32 unbind(const MPP_CHN_S& source, const MPP_CHN_S& sink);
+bool source_of(const MPP_CHN_S& sink, MPP_CHN_S* source);
+std::vector<std::pair<MPP_CHN_S, MPP_CHN_S>> bindings();
+void clear_bindings();
+
+// Hands a picture produced at `source` to every sink bound to it.
+void deliver(const MPP_CHN_S& source, const PictureRef& picture);
+// Hands a picture straight to a sink, as if a bound source had produced it.
+void hand_to(const MPP_CHN_S& sink, const PictureRef& picture);
+
+bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b);
+
+}  // namespace mpi::core

@@ -1,0 +1,107 @@
+/* HDMI transmitter. */
+#ifndef HI_HDMI_H
+#define HI_HDMI_H
+
+#include "hi_errors.h"
+#include "hi_types.h"
+
+typedef enum { HI_HDMI_ID_0 = 0, HI_HDMI_ID_BUTT } HI_HDMI_ID_E;
+
+/* Video formats of the transmitter. */
+typedef enum {
+    HI_HDMI_VIDEO_FMT_1080P_60 = 0,
+    HI_HDMI_VIDEO_FMT_1080P_50 = 1,
+    HI_HDMI_VIDEO_FMT_1080P_30 = 2,
+    HI_HDMI_VIDEO_FMT_1080P_25 = 3,
+    HI_HDMI_VIDEO_FMT_1080P_24 = 4,
+    HI_HDMI_VIDEO_FMT_1080i_60 = 5,
+    HI_HDMI_VIDEO_FMT_1080i_50 = 6,
+    HI_HDMI_VIDEO_FMT_720P_60 = 7,
+    HI_HDMI_VIDEO_FMT_720P_50 = 8,
+    HI_HDMI_VIDEO_FMT_576P_50 = 9,
+    HI_HDMI_VIDEO_FMT_480P_60 = 10,
+    HI_HDMI_VIDEO_FMT_PAL = 11,
+    HI_HDMI_VIDEO_FMT_NTSC = 14,
+    HI_HDMI_VIDEO_FMT_VESA_800X600_60 = 20,
+    HI_HDMI_VIDEO_FMT_VESA_1024X768_60 = 21,
+    HI_HDMI_VIDEO_FMT_VESA_1280X800_60 = 23,
+    HI_HDMI_VIDEO_FMT_VESA_1280X1024_60 = 24,
+    HI_HDMI_VIDEO_FMT_VESA_1366X768_60 = 25,
+    HI_HDMI_VIDEO_FMT_VESA_1440X900_60 = 26,
+    HI_HDMI_VIDEO_FMT_VESA_1600X1200_60 = 29,
+    HI_HDMI_VIDEO_FMT_VESA_1920X1200_60 = 32,
+    HI_HDMI_VIDEO_FMT_2560x1440_30 = 34,
+    HI_HDMI_VIDEO_FMT_2560x1600_60 = 36,
+    HI_HDMI_VIDEO_FMT_1920x2160_30 = 37,
+    HI_HDMI_VIDEO_FMT_3840X2160P_30 = 40,
+    HI_HDMI_VIDEO_FMT_3840X2160P_60 = 42,
+    HI_HDMI_VIDEO_FMT_BUTT = 64
+} HI_HDMI_VIDEO_FMT_E;
+
+typedef enum { HI_HDMI_VIDEO_MODE_RGB444 = 0, HI_HDMI_VIDEO_MODE_YCBCR422 = 1, HI_HDMI_VIDEO_MODE_YCBCR444 = 2,
+               HI_HDMI_VIDEO_MODE_YCBCR420 = 3, HI_HDMI_VIDEO_MODE_BUTT } HI_HDMI_VIDEO_MODE_E;
+
+typedef enum { HI_HDMI_QUANTIZATION_LIMITED_RANGE = 0, HI_HDMI_QUANTIZATION_FULL_RANGE = 1,
+               HI_HDMI_QUANTIZATION_BUTT } HI_HDMI_QUANTIZATION_E;
+
+typedef enum { HI_HDMI_DEEP_COLOR_24BIT = 0, HI_HDMI_DEEP_COLOR_30BIT = 1, HI_HDMI_DEEP_COLOR_36BIT = 2,
+               HI_HDMI_DEEP_COLOR_OFF = 0xff } HI_HDMI_DEEP_COLOR_E;
+
+typedef enum { HI_HDMI_SND_INTERFACE_I2S = 0, HI_HDMI_SND_INTERFACE_SPDIF = 1, HI_HDMI_SND_INTERFACE_HBR = 2,
+               HI_HDMI_SND_INTERFACE_BUTT } HI_HDMI_SND_INTERFACE_E;
+
+typedef enum { HI_HDMI_SAMPLE_RATE_UNKNOWN = 0, HI_HDMI_SAMPLE_RATE_32K = 32000, HI_HDMI_SAMPLE_RATE_44K = 44100,
+               HI_HDMI_SAMPLE_RATE_48K = 48000 } HI_HDMI_SAMPLE_RATE_E;
+
+typedef enum { HI_HDMI_BIT_DEPTH_UNKNOWN = 0, HI_HDMI_BIT_DEPTH_8 = 8, HI_HDMI_BIT_DEPTH_16 = 16,
+               HI_HDMI_BIT_DEPTH_18 = 18, HI_HDMI_BIT_DEPTH_20 = 20, HI_HDMI_BIT_DEPTH_24 = 24 } HI_HDMI_BIT_DEPTH_E;
+
+typedef enum { HI_HDMI_FORCE_NULL = 0, HI_HDMI_FORCE_HDMI = 1, HI_HDMI_FORCE_DVI = 2,
+               HI_HDMI_INIT_BOOT_CONFIG = 3 } HI_HDMI_FORCE_ACTION_E;
+
+/* Transmitter attributes, in the platform's field order. */
+typedef struct {
+    HI_BOOL bEnableHdmi;           /* 1 HDMI, 0 DVI */
+    HI_BOOL bEnableVideo;
+    HI_HDMI_VIDEO_FMT_E enVideoFmt;
+    HI_HDMI_VIDEO_MODE_E enVidInMode;
+    HI_HDMI_VIDEO_MODE_E enVidOutMode;
+    HI_HDMI_QUANTIZATION_E enOutCscQuantization;
+    HI_HDMI_DEEP_COLOR_E enDeepColorMode;
+    HI_BOOL bxvYCCMode;
+    HI_BOOL bEnableAudio;
+    HI_HDMI_SND_INTERFACE_E enSoundIntf;
+    HI_BOOL bIsMultiChannel;       /* 8 channels instead of 2 */
+    HI_HDMI_SAMPLE_RATE_E enSampleRate;
+    HI_U8 u8DownSampleParm;
+    HI_HDMI_BIT_DEPTH_E enBitDepth;
+    HI_U8 u8I2SCtlVbit;
+    HI_BOOL bEnableAviInfoFrame;
+    HI_BOOL bEnableAudInfoFrame;
+    HI_BOOL bEnableSpdInfoFrame;
+    HI_BOOL bEnableMpegInfoFrame;
+    HI_BOOL bDebugFlag;
+    HI_BOOL bHDCPEnable;
+    HI_BOOL b3DEnable;
+    HI_U8 u83DParam;
+    HI_HDMI_FORCE_ACTION_E enDefaultMode;
+} HI_HDMI_ATTR_S;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+HI_S32 HI_MPI_HDMI_Init(HI_VOID);
+HI_S32 HI_MPI_HDMI_DeInit(HI_VOID);
+HI_S32 HI_MPI_HDMI_Open(HI_HDMI_ID_E enHdmi);
+HI_S32 HI_MPI_HDMI_Close(HI_HDMI_ID_E enHdmi);
+HI_S32 HI_MPI_HDMI_GetAttr(HI_HDMI_ID_E enHdmi, HI_HDMI_ATTR_S* pstAttr);
+HI_S32 HI_MPI_HDMI_SetAttr(HI_HDMI_ID_E enHdmi, const HI_HDMI_ATTR_S* pstAttr);
+HI_S32 HI_MPI_HDMI_Start(HI_HDMI_ID_E enHdmi);
+HI_S32 HI_MPI_HDMI_Stop(HI_HDMI_ID_E enHdmi);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

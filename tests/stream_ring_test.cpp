@@ -1,0 +1,176 @@
+// The ring protocol with the real constants.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "stream_ring.h"
+
+namespace {
+
+constexpr size_t kCanary = 4096;
+
+// A shared record followed by a canary area, rings initialised.
+struct Record {
+    Record() {
+        raw.reset(new uint8_t[sizeof(message_info) + kCanary]);
+        msg = reinterpret_cast<message_info*>(raw.get());
+        std::memset(msg, 0, offsetof(message_info, buff));
+        std::memset(reinterpret_cast<uint8_t*>(msg) + offsetof(message_info, pos), 0,
+                    sizeof(message_info) - offsetof(message_info, pos));
+        std::memset(raw.get() + sizeof(message_info), 0xC5, kCanary);
+        ringInitAll(msg);
+    }
+    bool canary_intact() const {
+        for (size_t i = 0; i < kCanary; ++i)
+            if (raw[sizeof(message_info) + i] != 0xC5) return false;
+        return true;
+    }
+    int write(int k, const std::vector<uint8_t>& unit) {
+        return readDataToBuff(static_cast<int>(unit.size()), msg->buff[k], const_cast<uint8_t*>(unit.data()),
+                              msg->readerindex[k], msg->writerindex[k], msg, k);
+    }
+    std::unique_ptr<uint8_t[]> raw;
+    message_info* msg;
+};
+
+TEST(RingHelpers, EdgeValues) {
+    EXPECT_EQ(indexAdd(24883199, 1), 0);
+    EXPECT_EQ(indexAdd(24883198, 1), 24883199);
+    EXPECT_EQ(indexAdd(24883199, 2), 1) << "one subtraction";
+    EXPECT_EQ(indexSubtract(0, 1), 24883199);
+    EXPECT_EQ(indexSubtract(10, 4), 6);
+    EXPECT_EQ(buffDataNum(4, 10), 6);
+    EXPECT_EQ(buffFreeSpace(0, 0), 24883199);
+    EXPECT_EQ(buffFreeSpace(7, 7), 24883199);
+    EXPECT_EQ(buffFull(5, 4), 1);
+    EXPECT_EQ(buffFull(0, 24883199), 1);
+    EXPECT_EQ(buffFull(5, 5), 0);
+    EXPECT_EQ(buffNull(0), 0);
+    EXPECT_EQ(buffNull(-3), 1);
+}
+
+TEST(RingWriter, StoresStartCodeThenUnit) {
+    Record r;
+    ASSERT_EQ(r.write(2, {0x67, 0x42, 0x00}), 0);
+    ASSERT_EQ(r.write(2, {0x68}), 0);
+    const uint8_t expected[] = {0, 0, 0, 1, 0x67, 0x42, 0x00, 0, 0, 0, 1, 0x68};
+    EXPECT_EQ(std::memcmp(r.msg->buff[2], expected, sizeof expected), 0);
+    EXPECT_EQ(r.msg->writerindex[2], sizeof expected);
+    EXPECT_EQ(r.msg->writerindex[1], 0u);
+    EXPECT_EQ(ringDataAvailable(r.msg, 2), sizeof expected);
+}
+
+TEST(RingReader, LapClosesAtTwentyMillion) {
+    Record r;
+    r.msg->writerindex[0] = 19999999;
+    ringConsume(r.msg, 0, 1000);
+    EXPECT_EQ(r.msg->buffend[0], RING_SIZE) << "at 19,999,999 the lap stays open";
+    EXPECT_EQ(r.msg->writerindex[0], 19999999u);
+    EXPECT_EQ(r.msg->readerindex[0], 1000u);
+
+    r.msg->writerindex[0] = 20000000;
+    ringConsume(r.msg, 0, 1000);
+    EXPECT_EQ(r.msg->buffend[0], 20000000u);
+    EXPECT_EQ(r.msg->writerindex[0], 0u);
+    EXPECT_EQ(r.msg->readerindex[0], 2000u);
+    // Wrapped: the count includes the bytes written since the wrap, the
+    // readable span stops at the end mark.
+    r.msg->writerindex[0] = 500;
+    EXPECT_EQ(ringDataAvailable(r.msg, 0), 500u + 20000000u - 2000u);
+    EXPECT_EQ(ringReadableSpan(r.msg, 0), 20000000u - 2000u);
+}
+
+TEST(RingReader, ReadIndexWrapsAtTheEndMark) {
+    Record r;
+    r.msg->buffend[0] = 20000000;
+    r.msg->readerindex[0] = 19999000;
+    r.msg->writerindex[0] = 300;
+    ringConsume(r.msg, 0, 1000);  // lands exactly on the end mark
+    EXPECT_EQ(r.msg->readerindex[0], 0u);
+    EXPECT_EQ(ringReadableSpan(r.msg, 0), 300u);
+}
+
+TEST(RingReader, LapNotClosedWhileReaderIsInThePreviousLap) {
+    Record r;
+    // The old lap ended late, at 24,000,000; the writer has passed the
+    // threshold again while the reader still drains that lap.
+    r.msg->buffend[0] = 24000000;
+    r.msg->readerindex[0] = 23000000;
+    r.msg->writerindex[0] = 20000100;
+    ringConsume(r.msg, 0, 1000);
+    EXPECT_EQ(r.msg->buffend[0], 24000000u) << "the end mark of the lap being drained must stay";
+    EXPECT_EQ(r.msg->writerindex[0], 20000100u);
+    EXPECT_EQ(r.msg->readerindex[0], 23001000u);
+    // Back at 0 the reader is in the writer's lap, and the lap closes.
+    r.msg->readerindex[0] = 23999000;
+    ringConsume(r.msg, 0, 1000);
+    EXPECT_EQ(r.msg->readerindex[0], 0u);
+    ringConsume(r.msg, 0, 1000);
+    EXPECT_EQ(r.msg->buffend[0], 20000100u);
+    EXPECT_EQ(r.msg->writerindex[0], 0u);
+}
+
+TEST(RingWriter, UnitThatDoesNotFitIsDroppedWholeAndCounted) {
+    Record r;
+    // Reader stopped: the writer runs into the headroom and beyond.
+    std::vector<uint8_t> big(30000000, 0xAB);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(r.write(3, big), -1);
+    EXPECT_EQ(r.msg->writerindex[3], 0u);
+    EXPECT_EQ(r.msg->dropped[3], 1u);
+
+    std::vector<uint8_t> chunk(4000000, 0x11);
+    int written = 0;
+    while (r.write(3, chunk) == 0) ++written;
+    EXPECT_EQ(written, 6) << "6 units of 4,000,004 bytes fit in 24,883,200";
+    EXPECT_EQ(r.msg->writerindex[3], 6u * 4000004u);
+    EXPECT_EQ(r.msg->dropped[3], 2u);
+    for (int i = 0; i < 1000; ++i) r.write(3, chunk);
+    EXPECT_EQ(r.msg->dropped[3], 1002u);
+    const std::string report = testing::internal::GetCapturedStdout();
+    size_t reports = 0;
+    for (size_t at = report.find("ring 3"); at != std::string::npos; at = report.find("ring 3", at + 1)) ++reports;
+    EXPECT_GE(reports, 1u);
+    EXPECT_LE(reports, 3u) << "reports are rate-limited";
+
+    // Nothing was written past ring 3: ring 4 untouched, the canary after the
+    // record intact when the last ring overflows too.
+    std::memset(r.msg->buff[4], 0x77, 16);
+    EXPECT_EQ(r.write(3, std::vector<uint8_t>(RING_SIZE, 1)), -1);
+    EXPECT_EQ(r.msg->buff[4][0], 0x77);
+    r.msg->writerindex[8] = RING_SIZE - 10;
+    EXPECT_EQ(r.write(8, std::vector<uint8_t>(7, 2)), -1) << "4 + 7 bytes would pass the end by one";
+    EXPECT_EQ(r.write(8, std::vector<uint8_t>(6, 2)), 0);
+    EXPECT_EQ(r.msg->writerindex[8], 0u) << "a unit ending exactly at the ring's end";
+    EXPECT_EQ(r.write(8, big), -1);
+    EXPECT_TRUE(r.canary_intact());
+}
+
+TEST(RingWriter, NeverOverwritesUnreadBytesOfAWrappedRing) {
+    Record r;
+    r.msg->buffend[5] = 20000000;
+    r.msg->readerindex[5] = 100;  // the reader still has the old lap from 100
+    r.msg->writerindex[5] = 0;
+    EXPECT_EQ(r.write(5, std::vector<uint8_t>(90, 3)), 0);
+    EXPECT_EQ(r.msg->writerindex[5], 94u);
+    EXPECT_EQ(r.write(5, std::vector<uint8_t>(2, 3)), -1) << "would reach the read index";
+    EXPECT_EQ(r.write(5, std::vector<uint8_t>(1, 3)), 0);
+    EXPECT_EQ(r.msg->writerindex[5], 99u);
+}
+
+TEST(RingReset, EmptiesTheRingAndBumpsItsGeneration) {
+    Record r;
+    ASSERT_EQ(r.write(6, std::vector<uint8_t>(2000, 9)), 0);
+    r.msg->readerindex[6] = 1000;
+    r.msg->buffend[6] = 20000123;
+    const uint32_t gen = r.msg->generation[6];
+    ringReset(r.msg, 6);
+    EXPECT_EQ(r.msg->readerindex[6], 0u);
+    EXPECT_EQ(r.msg->writerindex[6], 0u);
+    EXPECT_EQ(r.msg->buffend[6], 20000123u) << "the end mark keeps its value";
+    EXPECT_EQ(r.msg->generation[6], gen + 1);
+}
+
+}  // namespace
