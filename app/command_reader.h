@@ -1,0 +1,39 @@
+// The command thread: reads 8-byte records from "./fifo", moves the cursor,
+// executes layout commands, rewrites the visibility flags and logs.
+#pragma once
+
+#include <stdio.h>
+
+#include "message_info.h"
+
+// Command codes in byte 7 of a record; bytes 0-6 hold 0x01.
+enum FifoCommand {
+    CMD_RIGHT = 50,
+    CMD_DOWN = 51,
+    CMD_LEFT = 52,
+    CMD_UP = 53,
+    CMD_CONFIRM = 60,
+    CMD_PAGE_1_4 = 140,
+    CMD_PAGE_5_8 = 141,
+    CMD_PAGE_6_9 = 142,
+    CMD_NINE_PLUS_ONE = 200,
+};
+
+constexpr int FIFO_CMD_SIZE = 8;
+
+extern int cmd_confirm;   // the mode code a confirm would execute, chosen by the last cursor move
+extern int witch_mode_4;  // the last four-window page command
+extern int cmd_response;  // 1 while a layout command is handled
+
+void* Media_Common_Receive_thread(void* arg);
+
+// One cursor move; `mutex` held. The new `cmd_confirm`, or -2 in the
+// one-window layout.
+int set_cmd(char* record, message_info* msg, FILE* log);
+
+// Handles one complete record; `pending` is the thread's pending target.
+void handleCommandRecord(const unsigned char* record, message_info* msg, FILE* log, int* pending);
+
+// Rewrites the visibility flags after `mode` was executed: the sources it
+// does not show are hidden.
+void hideSourcesOffScreen(message_info* msg, int mode);
