@@ -11,6 +11,7 @@
 #include "hi_region.h"
 #include "hi_vb.h"
 #include "hi_vo.h"
+#include "media_system.h"
 #include "mpi_test.h"
 #include "mpi_test_rgn.h"
 
@@ -44,13 +45,7 @@ class Rgn : public ::testing::Test {
 protected:
     void SetUp() override {
         mpi_test::reset_platform();
-        VB_CONFIG_S cfg{};
-        cfg.u32MaxPoolCnt = 1;
-        cfg.astCommPool[0].u64BlkSize = 4096;
-        cfg.astCommPool[0].u32BlkCnt = 1;
-        ASSERT_EQ(HI_MPI_VB_SetConfig(&cfg), HI_SUCCESS);
-        ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-        ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+        start_media_system();
     }
     void TearDown() override { mpi_test::reset_platform(); }
 
