@@ -157,7 +157,7 @@ int load_bitmap(const char* filename, BmpImage* image, LoadMode mode, int format
     if (!f) return -1;
 
     const size_t out_pixel = output_pixel(mode, pic, format);
-    if (mode != LoadMode::Copy && pic.src_pixel > out_pixel) {
+    if (mode != LoadMode::Copy && pic.src_pixel == 4 && out_pixel == 2) {
         printf("bitmap format not supported!\n");  // 4-byte pixels do not fit a 2-byte format
         return -1;
     }
