@@ -45,6 +45,15 @@ Rgn& rgn() {
 
 constexpr HI_U16 kForegroundBit = 0x8000;
 
+// The 32-bit word of a caller's enum or boolean field, whatever value it holds.
+template <class Field>
+int64_t word(const Field& field) {
+    static_assert(sizeof(Field) == sizeof(HI_U32));
+    HI_U32 v;
+    std::memcpy(&v, &field, sizeof v);
+    return v;
+}
+
 Yuv argb1555_to_yuv(HI_U16 p) {
     auto expand = [](unsigned v5) { return static_cast<uint8_t>((v5 << 3) | (v5 >> 2)); };
     return rgb_to_yuv(expand((p >> 10) & 31), expand((p >> 5) & 31), expand(p & 31));
@@ -58,9 +67,9 @@ void set_pixel(Region& r, size_t i, HI_U16 p) {
 bool even_in_range(HI_U32 v) { return v >= RGN_OVERLAYEX_MIN_SIZE && v <= RGN_OVERLAYEX_MAX_SIZE && v % 2 == 0; }
 
 HI_S32 check_region_attr(const RGN_ATTR_S& a) {
-    if (a.enType != OVERLAYEX_RGN) return HI_ERR_RGN_NOT_SUPPORT;
+    if (word(a.enType) != OVERLAYEX_RGN) return HI_ERR_RGN_NOT_SUPPORT;
     const OVERLAYEX_ATTR_S& o = a.unAttr.stOverlayEx;
-    if (o.enPixelFmt != PIXEL_FORMAT_ARGB_1555) return HI_ERR_RGN_NOT_SUPPORT;
+    if (word(o.enPixelFmt) != PIXEL_FORMAT_ARGB_1555) return HI_ERR_RGN_NOT_SUPPORT;
     if (!even_in_range(o.stSize.u32Width) || !even_in_range(o.stSize.u32Height)) return HI_ERR_RGN_ILLEGAL_PARAM;
     if (o.u32CanvasNum < 1 || o.u32CanvasNum > RGN_MAX_CANVAS_NUM) return HI_ERR_RGN_ILLEGAL_PARAM;
     return HI_SUCCESS;
@@ -74,9 +83,7 @@ HI_S32 check_window(const MPP_CHN_S& c) {
 }
 
 HI_S32 check_chn_attr(const RGN_CHN_ATTR_S& a, const Region& r) {
-    HI_U32 show;
-    std::memcpy(&show, &a.bShow, sizeof show);  // any word may arrive here
-    if (show > 1 || a.enType != r.attr.enType) return HI_ERR_RGN_ILLEGAL_PARAM;
+    if (word(a.bShow) > 1 || word(a.enType) != r.attr.enType) return HI_ERR_RGN_ILLEGAL_PARAM;
     const OVERLAYEX_CHN_ATTR_S& o = a.unChnAttr.stOverlayExChn;
     if (o.stPoint.s32X < 0 || o.stPoint.s32Y < 0) return HI_ERR_RGN_ILLEGAL_PARAM;
     if (o.u32FgAlpha > RGN_ALPHA_MAX || o.u32BgAlpha > RGN_ALPHA_MAX) return HI_ERR_RGN_ILLEGAL_PARAM;
@@ -110,7 +117,7 @@ std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
 std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
     if (!a) return {-1, -1, -1, -1, -1, -1, -1};
     const OVERLAYEX_CHN_ATTR_S& o = a->unChnAttr.stOverlayExChn;
-    return {a->bShow, a->enType, o.stPoint.s32X, o.stPoint.s32Y, o.u32FgAlpha, o.u32BgAlpha, o.u32Layer};
+    return {word(a->bShow), word(a->enType), o.stPoint.s32X, o.stPoint.s32Y, o.u32FgAlpha, o.u32BgAlpha, o.u32Layer};
 }
 
 // ---- blending --------------------------------------------------------------
@@ -212,7 +219,7 @@ extern "C" {
 HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
     const OVERLAYEX_ATTR_S o = attr ? attr->unAttr.stOverlayEx : OVERLAYEX_ATTR_S{};
     return gate("HI_MPI_RGN_Create",
-                {h, attr ? attr->enType : -1, o.enPixelFmt, o.u32BgColor, o.stSize.u32Width, o.stSize.u32Height,
+                {h, attr ? word(attr->enType) : -1, word(o.enPixelFmt), o.u32BgColor, o.stSize.u32Width, o.stSize.u32Height,
                  o.u32CanvasNum},
                 [&]() -> HI_S32 {
                     if (!attr) return HI_ERR_RGN_NULL_PTR;
@@ -254,13 +261,13 @@ HI_S32 HI_MPI_RGN_GetAttr(RGN_HANDLE h, RGN_ATTR_S* attr) {
 
 HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
     return gate("HI_MPI_RGN_SetBitMap",
-                {h, bmp ? bmp->enPixelFormat : -1, bmp ? bmp->u32Width : 0, bmp ? bmp->u32Height : 0},
+                {h, bmp ? word(bmp->enPixelFormat) : -1, bmp ? bmp->u32Width : 0, bmp ? bmp->u32Height : 0},
                 [&]() -> HI_S32 {
                     if (!bmp || !bmp->pData) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(rgn().lock);
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
-                    if (bmp->enPixelFormat != r->attr.unAttr.stOverlayEx.enPixelFmt) return HI_ERR_RGN_ILLEGAL_PARAM;
+                    if (word(bmp->enPixelFormat) != r->attr.unAttr.stOverlayEx.enPixelFmt) return HI_ERR_RGN_ILLEGAL_PARAM;
                     if (bmp->u32Width == 0 || bmp->u32Height == 0 || bmp->u32Width > r->width() ||
                         bmp->u32Height > r->height())
                         return HI_ERR_RGN_ILLEGAL_PARAM;

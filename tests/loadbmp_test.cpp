@@ -40,7 +40,7 @@ std::vector<uint8_t> bmp_bytes(const BmpSpec& s) {
         const size_t start = out.size();
         for (int x = 0; x < s.width; ++x) {
             const Pixel p = s.pixel(x, y);
-            out.insert(out.end(), p.begin(), p.begin() + bpp);
+            for (size_t i = 0; i < bpp; ++i) out.push_back(i < p.size() ? p[i] : 0);
         }
         out.resize(start + row, 0);
     }
