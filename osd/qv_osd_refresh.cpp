@@ -14,8 +14,28 @@ namespace {
 
 constexpr int kNameRefreshIndexes = 9;
 
-bool slot_args_valid(int chn, int index, int stream) {
-    return chn >= 0 && index >= 0 && index < OSD_SLOTS_PER_CHN && stream == 0;
+// Finds the record of a slot operation: 0, or -1 for bad arguments and -2
+// for an empty slot, each printed with the operation's line where it has one.
+int slot_record(int chn, int index, int stream, const char* caller, const char* param_err, const char* handle_err,
+                OsdLogo** out) {
+    if (chn < 0 || index < 0 || index >= OSD_SLOTS_PER_CHN || stream != 0) {
+        if (param_err) printf("[%s, %s, %d] %s\n", QV_OSD_SRC, caller, __LINE__, param_err);
+        return -1;
+    }
+    *out = QV_OSD_GetLogoHandle(chn, index, stream);
+    if (!*out) {
+        if (handle_err) printf("[%s, %s, %d] %s\n", QV_OSD_SRC, caller, __LINE__, handle_err);
+        return -2;
+    }
+    return 0;
+}
+
+// Moves the record's origin to the slot's entry of the origin table.
+void take_slot_origin(int chn, int index, int stream, OsdLogo* logo) {
+    OsdPoint origin = {logo->nOrgX, logo->nOrgY};
+    QV_OSD_GetOrg(chn, index, stream, &origin);
+    logo->nOrgX = origin.x;
+    logo->nOrgY = origin.y;
 }
 
 // Runs `refresh(chn, index, stream)` for indexes 0 .. count - 1, each with
@@ -96,15 +116,10 @@ int QV_OSD_All_Refresh(void) {
 }
 
 int QV_OSD_Show_Refresh(int chn, int index, int stream) {
-    if (!slot_args_valid(chn, index, stream)) {
-        OSD_PRT(QV_OSD_SRC, "QV_Check_Show_Refresh param err");
-        return -1;
-    }
-    OsdLogo* logo = QV_OSD_GetLogoHandle(chn, index, stream);
-    if (!logo) {
-        OSD_PRT(QV_OSD_SRC, "QV_Check_Show_Refresh Get Handle Err");
-        return -2;
-    }
+    OsdLogo* logo;
+    if (int r = slot_record(chn, index, stream, __FUNCTION__, "QV_Check_Show_Refresh param err",
+                            "QV_Check_Show_Refresh Get Handle Err", &logo))
+        return r;
     OSD_NEED_SETTINGS(-1);
     const int wanted = QV_OSD_GetShow(chn, index, stream);
     if (wanted != logo->nShow) {
@@ -121,19 +136,11 @@ int QV_OSD_ChnShow_Refresh(int chn) {
 }
 
 int QV_OSD_Org_Refresh(int chn, int index, int stream) {
-    if (!slot_args_valid(chn, index, stream)) {
-        OSD_PRT(QV_OSD_SRC, "QV_OSD_Org_Refresh param err");
-        return -1;
-    }
-    OsdLogo* logo = QV_OSD_GetLogoHandle(chn, index, stream);
-    if (!logo) {
-        OSD_PRT(QV_OSD_SRC, "QV_OSD_Org_Refresh Get Handle Err");
-        return -2;
-    }
-    OsdPoint origin = {logo->nOrgX, logo->nOrgY};
-    QV_OSD_GetOrg(chn, index, stream, &origin);
-    logo->nOrgX = origin.x;
-    logo->nOrgY = origin.y;
+    OsdLogo* logo;
+    if (int r = slot_record(chn, index, stream, __FUNCTION__, "QV_OSD_Org_Refresh param err",
+                            "QV_OSD_Org_Refresh Get Handle Err", &logo))
+        return r;
+    take_slot_origin(chn, index, stream, logo);
     return HI_OSD_Refresh_Org(logo);
 }
 
@@ -144,12 +151,9 @@ int QV_OSD_ChnOrg_Refresh(int chn) {
 }
 
 int QV_OSD_Color_Refresh(int chn, int index, int stream) {
-    if (!slot_args_valid(chn, index, stream)) {
-        OSD_PRT(QV_OSD_SRC, "QV_OSD_Color_Refresh param err");
-        return -1;
-    }
-    OsdLogo* logo = QV_OSD_GetLogoHandle(chn, index, stream);
-    if (!logo) return -2;
+    OsdLogo* logo;
+    if (int r = slot_record(chn, index, stream, __FUNCTION__, "QV_OSD_Color_Refresh param err", nullptr, &logo))
+        return r;
     if (QV_OSD_GetColor(chn, &logo->stColor) != 0) return -1;
     return HI_OSD_Refresh_Color(logo);
 }
@@ -164,22 +168,17 @@ int QV_OSD_ChnColor_Refresh(int chn) {
 }
 
 int QV_OSD_Destory(int chn, int index, int stream) {
-    if (!slot_args_valid(chn, index, stream)) return -1;
-    OsdLogo* logo = QV_OSD_GetLogoHandle(chn, index, stream);
-    if (!logo) return -2;
+    OsdLogo* logo;
+    if (int r = slot_record(chn, index, stream, __FUNCTION__, nullptr, nullptr, &logo)) return r;
     memset(logo->szTitle, 0, sizeof logo->szTitle);
     return HI_OSD_Destroy(logo);
 }
 
 int QV_OSD_Rebuild(int chn, int index, int stream) {
-    if (!slot_args_valid(chn, index, stream)) return -1;
-    OsdLogo* logo = QV_OSD_GetLogoHandle(chn, index, stream);
-    if (!logo) return -2;
+    OsdLogo* logo;
+    if (int r = slot_record(chn, index, stream, __FUNCTION__, nullptr, nullptr, &logo)) return r;
     OSD_NEED_SETTINGS(-1);
-    OsdPoint origin = {logo->nOrgX, logo->nOrgY};
-    QV_OSD_GetOrg(chn, index, stream, &origin);
-    logo->nOrgX = origin.x;
-    logo->nOrgY = origin.y;
+    take_slot_origin(chn, index, stream, logo);
     QV_OSD_GetColor(chn, &logo->stColor);
     QV_OSD_GetTitle(chn, index, stream, logo->szTitle);
     logo->nShow = static_cast<HI_U8>(QV_OSD_GetShow(chn, index, stream));
