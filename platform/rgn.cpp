@@ -39,7 +39,7 @@ struct Rgn {
 };
 
 Rgn& rgn() {
-    static Rgn r;
+    static Rgn& r = *new Rgn;  // never destroyed: threads may outlive exit()
     return r;
 }
 
@@ -197,8 +197,8 @@ public:
 
 // Registers the painter and the SYS exit hook when the unit is linked in.
 struct Registration {
-    Painter painter;
     Registration() {
+        static Painter& painter = *new Painter;  // never destroyed: the compositor may outlive exit()
         set_overlay_painter(&painter);
         on_sys_exit(kExitRgn, [] {
             std::lock_guard<std::mutex> l(rgn().lock);
