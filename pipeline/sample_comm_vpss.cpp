@@ -5,11 +5,11 @@ namespace {
 
 constexpr int kFlagChannels = 4;  // channels whose enable flags are read
 
-bool channel_enabled(const HI_BOOL* flags, int chn) { return flags[chn] == HI_TRUE; }
+bool channel_enabled(const HI_S32* flags, int chn) { return flags[chn] == 1; }
 
 }  // namespace
 
-HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable, const VPSS_GRP_ATTR_S* pstVpssGrpAttr,
+HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable, const VPSS_GRP_ATTR_S* pstVpssGrpAttr,
                               const VPSS_CHN_ATTR_S* pastVpssChnAttr) {
     HI_S32 s32Ret = HI_MPI_VPSS_CreateGrp(VpssGrp, pstVpssGrpAttr);
     if (s32Ret != HI_SUCCESS) {
@@ -17,7 +17,7 @@ HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable, con
         return HI_FAILURE;
     }
     for (int chn = 0; chn < kFlagChannels; ++chn) {
-        if (!channel_enabled(pabChnEnable, chn)) continue;
+        if (!channel_enabled(pas32ChnEnable, chn)) continue;
         s32Ret = HI_MPI_VPSS_SetChnAttr(VpssGrp, chn, &pastVpssChnAttr[chn]);
         if (s32Ret != HI_SUCCESS) {
             SAMPLE_PRT("HI_MPI_VPSS_SetChnAttr failed with %#x\n", (unsigned)s32Ret);
@@ -37,14 +37,14 @@ HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable, con
     return HI_SUCCESS;
 }
 
-HI_S32 SAMPLE_COMM_VPSS_Stop(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable) {
+HI_S32 SAMPLE_COMM_VPSS_Stop(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable) {
     HI_S32 s32Ret = HI_MPI_VPSS_StopGrp(VpssGrp);
     if (s32Ret != HI_SUCCESS) {
         SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
         return HI_FAILURE;
     }
     for (int chn = 0; chn < kFlagChannels; ++chn) {
-        if (!channel_enabled(pabChnEnable, chn)) continue;
+        if (!channel_enabled(pas32ChnEnable, chn)) continue;
         s32Ret = HI_MPI_VPSS_DisableChn(VpssGrp, chn);
         if (s32Ret != HI_SUCCESS) {
             SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);

@@ -6,10 +6,10 @@
 #include "sample_comm.h"
 
 // Channel enable flags: an array indexed by channel; entries 0-3 are looked
-// at, and only the value 1 (HI_TRUE) enables a channel.
-HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable, const VPSS_GRP_ATTR_S* pstVpssGrpAttr,
+// at, and only the value 1 enables a channel.
+HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable, const VPSS_GRP_ATTR_S* pstVpssGrpAttr,
                               const VPSS_CHN_ATTR_S* pastVpssChnAttr);
-HI_S32 SAMPLE_COMM_VPSS_Stop(VPSS_GRP VpssGrp, const HI_BOOL* pabChnEnable);
+HI_S32 SAMPLE_COMM_VPSS_Stop(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable);
 
 // Each returns 0 or the platform's code unchanged (after a red line).
 HI_S32 SAMPLE_COMM_VI_Bind_VO(VI_PIPE ViPipe, VI_CHN ViChn, VO_LAYER VoLayer, VO_CHN VoChn);

@@ -361,7 +361,7 @@ protected:
         c[0].u32Height = 1080;
         c[0].enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
         c[0].stFrameRate = {-1, -1};
-        const HI_BOOL flags[4] = {HI_TRUE, HI_FALSE, HI_FALSE, HI_FALSE};
+        const HI_S32 flags[4] = {1, 0, 0, 0};
         for (int grp = 0; grp < 10; ++grp) ASSERT_EQ(SAMPLE_COMM_VPSS_Start(grp, flags, &g, c), HI_SUCCESS);
         cfg_ = running_config();
         testing::internal::CaptureStdout();

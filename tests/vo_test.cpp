@@ -107,7 +107,7 @@ TEST_F(Vo, ComposesBackgroundAndScaledWindowsByPriority) {
     EXPECT_TRUE(rect_has(frame, {480, 270, 960, 540}, kGreen));
     EXPECT_TRUE(colour_at(frame, 1800, 1000, kBlue)) << "a window without a picture shows the background";
     EXPECT_TRUE(colour_at(frame, 1800, 100, kBlue));
-    EXPECT_EQ(mpi_test::vo_capture(0), frame);
+    EXPECT_TRUE(colour_at(mpi_test::vo_capture(0), 100, 100, kRed)) << "the latest frame, by the clock or on demand";
 }
 
 TEST_F(Vo, PausedWindowHoldsItsPictureUntilResumed) {

@@ -189,7 +189,7 @@ protected:
 
 TEST_F(VpssStart, OnlyFlagOneAmongTheFirstFourEnablesAChannel) {
     // Entries past 3 are never read: a short array of four is enough.
-    const HI_BOOL flags[4] = {HI_TRUE, HI_FALSE, HI_BOOL(2), HI_FALSE};
+    const HI_S32 flags[4] = {1, 0, 2, 0};
     mpi_test::trace_start();
     ASSERT_EQ(SAMPLE_COMM_VPSS_Start(4, flags, &grp_, chn_), HI_SUCCESS);
     EXPECT_THAT(mpi_test::call_names(mpi_test::trace_stop()),
@@ -206,7 +206,7 @@ TEST_F(VpssStart, OnlyFlagOneAmongTheFirstFourEnablesAChannel) {
 }
 
 TEST_F(VpssStart, FailureLeavesEarlierStepsInPlace) {
-    const HI_BOOL flags[4] = {HI_TRUE, HI_FALSE, HI_FALSE, HI_FALSE};
+    const HI_S32 flags[4] = {1, 0, 0, 0};
     mpi_test::fail_call("HI_MPI_VPSS_EnableChn", 1, vpss_err(HI_ERRNO_NOMEM));
     testing::internal::CaptureStdout();
     EXPECT_EQ(SAMPLE_COMM_VPSS_Start(0, flags, &grp_, chn_), HI_FAILURE);
