@@ -16,7 +16,7 @@ namespace {
 
 using Pixel = std::array<uint8_t, 4>;  // bytes as the file stores them
 
-struct BmpSpec {
+struct BmpShape {
     int32_t width = 1, height = 1;
     uint16_t bits = 24;
     uint32_t compression = 0;
@@ -25,7 +25,7 @@ struct BmpSpec {
 };
 
 // A BMP file: bottom row first, rows padded to 4 bytes.
-std::vector<uint8_t> bmp_bytes(const BmpSpec& s) {
+std::vector<uint8_t> bmp_bytes(const BmpShape& s) {
     std::vector<uint8_t> out;
     auto put16 = [&](uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); };
     auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
@@ -60,7 +60,7 @@ protected:
         written_.push_back(path);
         return path;
     }
-    std::string file(const BmpSpec& s) { return file(bmp_bytes(s)); }
+    std::string file(const BmpShape& s) { return file(bmp_bytes(s)); }
     void TearDown() override {
         for (const std::string& p : written_) std::remove(p.c_str());
     }
@@ -87,7 +87,7 @@ const Pixel kSix[6] = {{255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0},
                        {255, 0, 0, 0},     {0, 0, 0, 0},     {128, 128, 128, 0}};
 
 TEST_F(BmpLoader, ConvertsIntoEveryColourFormat) {
-    const std::string path = file(BmpSpec{6, 1, 24, 0, 54, [](int x, int) { return kSix[x]; }});
+    const std::string path = file(BmpShape{6, 1, 24, 0, 54, [](int x, int) { return kSix[x]; }});
     struct Row {
         int format;
         std::array<uint16_t, 6> want;  // white, red, green, blue, black, grey
@@ -130,7 +130,7 @@ TEST_F(BmpLoader, ConvertsIntoEveryColourFormat) {
 
 TEST_F(BmpLoader, PicturesAreTurnedUpright) {
     // 100 x 50: white top row, blue bottom row, red elsewhere.
-    const std::string path = file(BmpSpec{100, 50, 24, 0, 54, [](int, int y) {
+    const std::string path = file(BmpShape{100, 50, 24, 0, 54, [](int, int y) {
                                               return y == 0 ? Pixel{255, 255, 255, 0}
                                                             : y == 49 ? Pixel{255, 0, 0, 0} : Pixel{0, 0, 255, 0};
                                           }});
@@ -162,7 +162,7 @@ TEST_F(BmpLoader, LoadKeepsPixelBytesAndMarksTheFourthByte) {
     };
     for (const Row row : {Row{16, 2}, Row{24, 4}, Row{32, 4}}) {
         SCOPED_TRACE(row.bits);
-        const std::string path = file(BmpSpec{3, 2, row.bits, 0, 54, [](int x, int y) {
+        const std::string path = file(BmpShape{3, 2, row.bits, 0, 54, [](int x, int y) {
                                                   return Pixel{uint8_t(10 * x + y), 0x22, 0x33, 0x44};
                                               }});
         std::vector<uint8_t> buf(3 * row.out_bytes * 2);
@@ -178,7 +178,7 @@ TEST_F(BmpLoader, LoadKeepsPixelBytesAndMarksTheFourthByte) {
         }
     }
     // A stride given by the caller stays.
-    const std::string path = file(BmpSpec{3, 2, 24, 0, 54, [](int, int) { return Pixel{1, 2, 3, 0}; }});
+    const std::string path = file(BmpShape{3, 2, 24, 0, 54, [](int, int) { return Pixel{1, 2, 3, 0}; }});
     std::vector<uint8_t> buf(16 * 2, 0);
     BmpImage img{0, 0, 16, buf.data(), uint32_t(buf.size())};
     ASSERT_EQ(LoadBMP(path.c_str(), &img), 0);
@@ -202,7 +202,7 @@ int load_with(Loader l, const char* path, std::vector<uint8_t>& buf, uint32_t w,
 }
 
 TEST_F(BmpLoader, RefusalsAndTheirMessages) {
-    const BmpSpec p100x50{100, 50, 24};
+    const BmpShape p100x50{100, 50, 24};
     struct Row {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -210,7 +210,7 @@ TEST_F(BmpLoader, RefusalsAndTheirMessages) {
         uint32_t buf_size, canvas_w, canvas_h, stride;
         std::string message;
     };
-    auto with = [](BmpSpec s, auto change) {
+    auto with = [](BmpShape s, auto change) {
         change(s);
         return bmp_bytes(s);
     };
@@ -219,25 +219,25 @@ TEST_F(BmpLoader, RefusalsAndTheirMessages) {
         {"not a bitmap", {'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Loader::Load, 20000, 0, 0, 0, "not bitmap file\n"},
         {"an empty file", {}, Loader::Load, 20000, 0, 0, 0, "not bitmap file\n"},
         {"only the signature", {'B', 'M'}, Loader::Load, 20000, 0, 0, 0, "bitmap format not supported!\n"},
-        {"8 bits, a palette", with(p100x50, [](BmpSpec& s) { s.bits = 8; }), Loader::Load, 20000, 0, 0, 0,
+        {"8 bits, a palette", with(p100x50, [](BmpShape& s) { s.bits = 8; }), Loader::Load, 20000, 0, 0, 0,
          "bitmap format not supported!\n"},
-        {"17 bits", with(p100x50, [](BmpSpec& s) { s.bits = 17; }), Loader::LoadEx4, 20000, 0, 0, 0,
+        {"17 bits", with(p100x50, [](BmpShape& s) { s.bits = 17; }), Loader::LoadEx4, 20000, 0, 0, 0,
          "bitmap format not supported!\n"},
-        {"40 bits", with(p100x50, [](BmpSpec& s) { s.bits = 40; }), Loader::Load, 40000, 0, 0, 0,
+        {"40 bits", with(p100x50, [](BmpShape& s) { s.bits = 40; }), Loader::Load, 40000, 0, 0, 0,
          "bitmap format not supported!\n"},
-        {"compressed", with(p100x50, [](BmpSpec& s) { s.compression = 3; }), Loader::Load, 20000, 0, 0, 0,
+        {"compressed", with(p100x50, [](BmpShape& s) { s.compression = 3; }), Loader::Load, 20000, 0, 0, 0,
          "not support compressed bitmap file!\n"},
-        {"top-down", with(p100x50, [](BmpSpec& s) { s.height = -50; }), Loader::LoadEx4, 20000, 0, 0, 0,
+        {"top-down", with(p100x50, [](BmpShape& s) { s.height = -50; }), Loader::LoadEx4, 20000, 0, 0, 0,
          "bmpInfo.bmiHeader.biHeight < 0\n"},
-        {"no width", with(p100x50, [](BmpSpec& s) { s.width = 0; }), Loader::Load, 20000, 0, 0, 0,
+        {"no width", with(p100x50, [](BmpShape& s) { s.width = 0; }), Loader::Load, 20000, 0, 0, 0,
          "bitmap size not supported!\n"},
-        {"negative width", with(p100x50, [](BmpSpec& s) { s.width = -4; }), Loader::Load, 20000, 0, 0, 0,
+        {"negative width", with(p100x50, [](BmpShape& s) { s.width = -4; }), Loader::Load, 20000, 0, 0, 0,
          "bitmap size not supported!\n"},
-        {"width past 16 bits", with(BmpSpec{1, 1, 24}, [](BmpSpec& s) { s.width = 65536; }), Loader::Load, 20000, 0, 0,
+        {"width past 16 bits", with(BmpShape{1, 1, 24}, [](BmpShape& s) { s.width = 65536; }), Loader::Load, 20000, 0, 0,
          0, "bitmap size not supported!\n"},
-        {"height past 16 bits", with(BmpSpec{1, 1, 24}, [](BmpSpec& s) { s.height = 65537; }), Loader::Load, 20000,
+        {"height past 16 bits", with(BmpShape{1, 1, 24}, [](BmpShape& s) { s.height = 65537; }), Loader::Load, 20000,
          0, 0, 0, "bitmap size not supported!\n"},
-        {"32-bit pixels into a 16-bit format", with(p100x50, [](BmpSpec& s) { s.bits = 32; }), Loader::LoadEx4, 40000,
+        {"32-bit pixels into a 16-bit format", with(p100x50, [](BmpShape& s) { s.bits = 32; }), Loader::LoadEx4, 40000,
          0, 0, 0, "bitmap format not supported!\n"},
         {"a buffer one byte short", ok, Loader::LoadEx4, 9999, 0, 0, 0,
          "Bitmap's size(10000) is bigger than buffer's size(9999). Load bitmap error!\n"},
@@ -276,7 +276,7 @@ TEST_F(BmpLoader, RefusalsAndTheirMessages) {
 
 TEST_F(BmpLoader, ShortReadsAreReportedAndGiveZeros) {
     // 4 x 4, 24-bit, rows of 12 bytes: the file ends after the bottom row.
-    std::vector<uint8_t> bytes = bmp_bytes(BmpSpec{4, 4, 24, 0, 54, [](int, int) { return Pixel{255, 255, 255, 0}; }});
+    std::vector<uint8_t> bytes = bmp_bytes(BmpShape{4, 4, 24, 0, 54, [](int, int) { return Pixel{255, 255, 255, 0}; }});
     bytes.resize(54 + 12);
     const std::string path = file(bytes);
     std::vector<uint8_t> buf(4 * 2 * 4, 0xEE);
@@ -300,7 +300,7 @@ TEST_F(BmpLoader, ShortReadsAreReportedAndGiveZeros) {
 TEST_F(BmpLoader, HostileFilesIntoExactlySizedBuffers) {
     struct Row {
         const char* what;
-        BmpSpec spec;
+        BmpShape shape;
         size_t truncate_to;  // 0: the whole file
         Loader loader;
         size_t needed;
@@ -315,12 +315,12 @@ TEST_F(BmpLoader, HostileFilesIntoExactlySizedBuffers) {
     };
     for (const Row& row : table) {
         SCOPED_TRACE(row.what);
-        BmpSpec spec = row.spec;
+        BmpShape shape = row.shape;
         std::vector<uint8_t> bytes;
         if (row.truncate_to) {
-            spec.width = 1, spec.height = 1;  // write a small body, then claim the real size
-            bytes = bmp_bytes(spec);
-            const uint32_t w = uint32_t(row.spec.width), h = uint32_t(row.spec.height);
+            shape.width = 1, shape.height = 1;  // write a small body, then claim the real size
+            bytes = bmp_bytes(shape);
+            const uint32_t w = uint32_t(row.shape.width), h = uint32_t(row.shape.height);
             std::memcpy(&bytes[18], &w, 4);
             std::memcpy(&bytes[22], &h, 4);
             if (std::string(row.what).find("far beyond") != std::string::npos) {
@@ -329,7 +329,7 @@ TEST_F(BmpLoader, HostileFilesIntoExactlySizedBuffers) {
             }
             bytes.resize(std::min(bytes.size(), row.truncate_to));
         } else {
-            bytes = bmp_bytes(spec);
+            bytes = bmp_bytes(shape);
         }
         const std::string path = file(bytes);
         std::vector<uint8_t> exact(row.needed);
@@ -362,7 +362,7 @@ TEST_F(BmpLoader, ExtensionNames) {
 }
 
 TEST_F(BmpLoader, LoadsBehindTheExtensionCheck) {
-    const std::vector<uint8_t> bytes = bmp_bytes(BmpSpec{2, 2, 24});
+    const std::vector<uint8_t> bytes = bmp_bytes(BmpShape{2, 2, 24});
     const std::string lower = file(bytes, "two.dots.bmp"), upper = file(bytes, "shout.BMP");
     std::vector<uint8_t> buf(64);
     BmpImage img{0, 0, 0, buf.data(), uint32_t(buf.size())};
@@ -390,7 +390,7 @@ TEST_F(BmpLoader, LoadsBehindTheExtensionCheck) {
 }
 
 TEST_F(BmpLoader, Surfaces) {
-    const std::string path = file(BmpSpec{5, 3, 24, 0, 54, [](int, int) { return Pixel{0, 0, 255, 0}; }});
+    const std::string path = file(BmpShape{5, 3, 24, 0, 54, [](int, int) { return Pixel{0, 0, 255, 0}; }});
     std::vector<uint8_t> buf(64 * 3);
     BmpSurface s{OSD_COLOR_FMT_RGB1555, nullptr, 0, 0, 0};
     ASSERT_EQ(CreateSurfaceByBitMap(path.c_str(), &s, buf.data(), uint32_t(buf.size())), 0);

@@ -74,7 +74,7 @@ TEST(TitleFonts, SmallerTablesAreTheFixedDownscaleInTheirLayout) {
     }
 }
 
-TEST(GlyphDownscale, KeepsStrokesAndDropsSpecks) {
+TEST(GlyphDownscale, KeepsStrokesAndDropsLoneDots) {
     const std::vector<uint8_t> none(256, 0), full(256, 1);
     for (int n : {12, 8}) {
         EXPECT_EQ(glyphs::downscale16(none, n), std::vector<uint8_t>(size_t(n) * n, 0));
@@ -86,9 +86,9 @@ TEST(GlyphDownscale, KeepsStrokesAndDropsSpecks) {
             EXPECT_EQ(tallest_column(glyphs::downscale16(line, n), n), n) << n << " column " << column;
         }
     }
-    std::vector<uint8_t> speck(256, 0);
-    speck[5 * 16 + 5] = 1;
-    EXPECT_EQ(glyphs::downscale16(speck, 8), std::vector<uint8_t>(64, 0));
+    std::vector<uint8_t> lone_dot(256, 0);
+    lone_dot[5 * 16 + 5] = 1;
+    EXPECT_EQ(glyphs::downscale16(lone_dot, 8), std::vector<uint8_t>(64, 0));
 }
 
 TEST(GlyphDownscale, PacksTheLeftmostDotIntoTheTopBit) {
