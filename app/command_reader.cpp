@@ -189,11 +189,7 @@ void handleCommandRecord(const unsigned char* record, message_info* msg, FILE* l
     pthread_mutex_unlock(&mutex);
 }
 
-void* Media_Common_Receive_thread(void* arg) {
-    message_info* msg = static_cast<message_info*>(arg);
-    FILE* log = INIT_Log(MOSARO_EVENT_LOG);
-    if (log == NULL) puts("fp null");  // commands are still handled, without a log
-
+void commandLoop(message_info* msg, FILE* log) {
     unsigned char record[FIFO_CMD_SIZE];
     size_t have = 0;
     int pending = 0;
@@ -211,5 +207,11 @@ void* Media_Common_Receive_thread(void* arg) {
         if (!commandGateWait()) continue;  // handling has stopped for good
         handleCommandRecord(record, msg, log, &pending);
     }
+}
+
+void* Media_Common_Receive_thread(void* arg) {
+    FILE* log = INIT_Log(MOSARO_EVENT_LOG);
+    if (log == NULL) puts("fp null");  // commands are still handled, without a log
+    commandLoop(static_cast<message_info*>(arg), log);
     return NULL;
 }

@@ -26,6 +26,8 @@ extern int witch_mode_4;  // the last four-window page command
 extern int cmd_response;  // 1 while a layout command is handled
 
 void* Media_Common_Receive_thread(void* arg);
+// The thread's loop over the records of `msg->fifofd[0]`; never returns.
+void commandLoop(message_info* msg, FILE* log);
 
 // One cursor move; `mutex` held. The new `cmd_confirm`, or -2 in the
 // one-window layout.

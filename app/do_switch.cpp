@@ -102,13 +102,13 @@ void unbinds(int p, int c) {
 void stopWindowSet(int p) {
     if (in(p, 100, 109)) {
         SWITCH_PRT(232, "STOP MODE 1\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, 0);
+        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_1);
     } else if (in(p, 140, 149)) {
         SWITCH_PRT(237, "STOP MODE 4\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, 2);
+        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_4);
     } else if (in(p, 190, 199)) {
         SWITCH_PRT(242, "STOP MODE 9\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, 4);
+        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_10);
     }
 }
 
@@ -118,10 +118,10 @@ void startWindowSet(int c) {
         SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_1MUX);
     } else if (in(c, 140, 149)) {
         SWITCH_PRT(259, "START MODE 4\n");
-        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_4MUX_FIXED);
+        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_2X2);
     } else if (in(c, 190, 199)) {
         SWITCH_PRT(264, "START MODE 9\n");
-        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_9PLUS1);
+        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_9_1);
     }
 }
 

@@ -85,13 +85,13 @@ void fillOutputConfig(SAMPLE_VO_CONFIG_S* vo, const SIZE_S& size, PIC_SIZE_E pic
     vo->enIntfSync = g_enIntfSync;
     vo->enPicSize = pic_size;
     vo->u32BgColor = 0xFF;
-    vo->enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    vo->enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
     vo->stDispRect = {0, 0, size.u32Width, size.u32Height};
     vo->stImageSize = size;
     vo->enVoPartMode = VO_PART_MODE_SINGLE;
     vo->u32DisBufLen = 3;
     vo->enDstDynamicRange = DYNAMIC_RANGE_SDR8;
-    vo->enVoMode = VO_MODE_9PLUS1;
+    vo->enVoMode = VO_MODE_9_1;
 }
 
 void drawStartTitles(void) {

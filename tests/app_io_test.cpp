@@ -1,0 +1,112 @@
+// The key device and the command FIFO.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "fifo.h"
+#include "key_device.h"
+
+namespace {
+
+TEST(KeyDevice, SlotKeyMapTable) {
+    struct Case {
+        uint8_t code;
+        int expected;
+    };
+    const Case cases[] = {{0x00, 0}, {0x03, 3}, {0x07, 7}, {0x80, 8}, {0x85, 13}, {0x87, 15},
+                          {0x08, 16}, {0x88, 16}, {0x7F, 16}, {0xFF, 16}};
+    for (const Case& c : cases) EXPECT_EQ(Slot_Key_Map(c.code), c.expected) << int(c.code);
+}
+
+// The handler reads every waiting byte and reports each.
+TEST(KeyDevice, HandlerReportsEveryWaitingEvent) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    fcntl(p[0], F_SETFL, O_NONBLOCK);
+    const uint8_t events[] = {0x03, 0x85, 0x08};
+    ASSERT_EQ(write(p[1], events, sizeof events), 3);
+    fd = p[0];
+    testing::internal::CaptureStdout();
+    signalio_handler(SIGIO);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "key3 ----> 按下: 0x3\r\n"
+              "iddkey5 ----> 弹起: 0x85\r\n"
+              "key5 ----> 弹起: 0x85\r\n"
+              "unknown key code: 0x8\r\n");
+    testing::internal::CaptureStdout();
+    signalio_handler(SIGIO);  // nothing waiting: returns at once
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    fd = -1;
+    close(p[0]);
+    close(p[1]);
+}
+
+class FifoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/mosaro-fifo-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        old_ = getcwd(nullptr, 0);
+        ASSERT_EQ(chdir(dir), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_), 0);
+        free(old_);
+        std::system(("rm -rf " + dir_).c_str());
+    }
+    std::string dir_;
+    char* old_ = nullptr;
+};
+
+TEST_F(FifoTest, CreatedOwnerOnlyAndReused) {
+    ASSERT_EQ(create_fifo("./fifo"), 0);
+    struct stat st;
+    ASSERT_EQ(stat("fifo", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "no access for group or others";
+    EXPECT_EQ(create_fifo("./fifo"), 0) << "a FIFO left by an earlier run is reused";
+    int fd_out = -7;
+    ASSERT_EQ(open_fifo(&fd_out), 0);
+    ASSERT_GE(fd_out, 0);
+    const char record[8] = {1, 1, 1, 1, 1, 1, 1, 50};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(write_fifo(record, fd_out, 8), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "write fifo before\nwrite fifo end  = 8\n");
+    char back[8];
+    EXPECT_EQ(read_fifo(back, fd_out, 8), 8);
+    EXPECT_EQ(back[7], 50);
+    close(fd_out);
+}
+
+TEST_F(FifoTest, SomethingElseAtThePathIsReportedAndNotUsed) {
+    FILE* f = fopen("fifo", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("not commands", f);
+    fclose(f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(create_fifo("./fifo"), -1);
+    int fd_out = 0;
+    EXPECT_EQ(open_fifo(&fd_out), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fd_out, -1);
+    EXPECT_NE(out.find("not a fifo"), std::string::npos);
+    EXPECT_NE(out.find("failed open fifo!! "), std::string::npos);
+}
+
+TEST_F(FifoTest, MissingFifoCannotBeOpened) {
+    int fd_out = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(open_fifo(&fd_out), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fd_out, -1);
+    EXPECT_EQ(out.rfind("fd = -1\nfailed open fifo!! ", 0), 0u) << out;
+}
+
+}  // namespace
