@@ -82,6 +82,26 @@ inline int count_pictures(const std::vector<Bytes>& units) {
     return n;
 }
 
+// The NAL units grouped into access units: a unit begins at a parameter set,
+// SEI or delimiter, or at a picture's first slice, once the one before holds
+// a slice.
+inline std::vector<std::vector<Bytes>> access_units(const std::vector<Bytes>& units) {
+    std::vector<std::vector<Bytes>> out;
+    bool has_slice = false;
+    for (const Bytes& u : units) {
+        const int type = u[0] & 0x1F;
+        const bool slice = type == 1 || type == 5;
+        const bool first = slice && (u[1] & 0x80);
+        if (out.empty() || (has_slice && (first || type == 6 || type == 7 || type == 8 || type == 9))) {
+            out.emplace_back();
+            has_slice = false;
+        }
+        out.back().push_back(u);
+        has_slice = has_slice || slice;
+    }
+    return out;
+}
+
 // SYS and the common pools started; the decoders' module pools made with
 // `pools` (block size, count) pairs.
 inline void start_platform(const std::vector<std::pair<uint64_t, uint32_t>>& pools) {
