@@ -38,9 +38,21 @@ const OutputFormat* find_format(PIXEL_FORMAT_E format) {
 
 uint32_t align(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
-SwsContext* converter(SwsContext* cached, const AVFrame* frame, AVPixelFormat to) {
-    return sws_getCachedContext(cached, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                frame->width, frame->height, to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+// Makes a converter write limited-range YUV or grey, as the platform's pictures
+// are, whatever range its source has (grey counts as full range otherwise).
+void write_limited_range(SwsContext* sws) {
+    int *inv_table, *table, src_range, dst_range, brightness, contrast, saturation;
+    if (sws_getColorspaceDetails(sws, &inv_table, &src_range, &table, &dst_range, &brightness, &contrast,
+                                 &saturation) >= 0) {
+        sws_setColorspaceDetails(sws, inv_table, src_range, table, 0, brightness, contrast, saturation);
+    }
+}
+
+SwsContext* converter(SwsContext* cached, int width, int height, AVPixelFormat from, AVPixelFormat to, bool to_yuv) {
+    SwsContext* sws = sws_getCachedContext(cached, width, height, from, width, height, to, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr);
+    if (sws && to_yuv) write_limited_range(sws);
+    return sws;
 }
 
 void set_alpha(const OutputFormat& f, uint32_t alpha, uint8_t* base, const FrameLayout& layout, uint32_t width,
@@ -112,7 +124,8 @@ PictureRef FrameConverter::to_picture(const AVFrame* frame) {
         });
         return picture;
     }
-    picture_sws_ = converter(picture_sws_, frame, AV_PIX_FMT_YUV420P);
+    picture_sws_ = converter(picture_sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                             AV_PIX_FMT_YUV420P, true);
     if (!picture_sws_) return nullptr;
     SwsContext* sws = picture_sws_;
     return core::make_picture(
@@ -125,17 +138,20 @@ PictureRef FrameConverter::to_picture(const AVFrame* frame) {
         frame_pts(frame));
 }
 
-void FrameConverter::to_buffer(const AVFrame* frame, PIXEL_FORMAT_E format, uint32_t alpha, uint8_t* base,
+void FrameConverter::to_buffer(const Picture& picture, PIXEL_FORMAT_E format, uint32_t alpha, uint8_t* base,
                                const FrameLayout& layout) {
     const OutputFormat* f = find_format(format);
     if (!f) return;
-    buffer_sws_ = converter(buffer_sws_, frame, f->av);
+    const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
+    buffer_sws_ = converter(buffer_sws_, width, height, AV_PIX_FMT_YUV420P, f->av, f->bytes_per_pixel == 0);
     if (!buffer_sws_) return;
+    const uint8_t* src[4] = {picture.plane[0], picture.plane[1], picture.plane[2], nullptr};
+    const int src_stride[4] = {int(picture.stride[0]), int(picture.stride[1]), int(picture.stride[2]), 0};
     uint8_t* dst[4] = {base + layout.offset[0], layout.planes > 1 ? base + layout.offset[1] : nullptr, nullptr,
                        nullptr};
-    int dst_stride[4] = {int(layout.stride[0]), int(layout.stride[1]), 0, 0};
-    sws_scale(buffer_sws_, frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
-    set_alpha(*f, alpha, base, layout, static_cast<uint32_t>(frame->width), static_cast<uint32_t>(frame->height));
+    const int dst_stride[4] = {int(layout.stride[0]), int(layout.stride[1]), 0, 0};
+    sws_scale(buffer_sws_, src, src_stride, 0, height, dst, dst_stride);
+    set_alpha(*f, alpha, base, layout, picture.width, picture.height);
 }
 
 }  // namespace mpi::vdec

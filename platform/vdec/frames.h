@@ -42,7 +42,7 @@ public:
     PictureRef to_picture(const AVFrame* frame);
     // Writes the picture into a frame buffer at `base` laid out by `layout`;
     // formats with alpha get `alpha` (one bit of it for the 1555 formats).
-    void to_buffer(const AVFrame* frame, PIXEL_FORMAT_E format, uint32_t alpha, uint8_t* base,
+    void to_buffer(const Picture& picture, PIXEL_FORMAT_E format, uint32_t alpha, uint8_t* base,
                    const FrameLayout& layout);
 
 private:

@@ -140,7 +140,7 @@ void Channel::emit(const AVFrame* frame, int stream_refs, FrameConverter& conver
         buffer_busy_[buffer] = true;
         phys = buffer_phys_[buffer];
     }
-    converter.to_buffer(frame, format, alpha, static_cast<uint8_t*>(core::phys_to_host(phys, layout.size)), layout);
+    converter.to_buffer(*picture, format, alpha, static_cast<uint8_t*>(core::phys_to_host(phys, layout.size)), layout);
     {
         std::lock_guard<std::mutex> l(lock_);
         const int pool = frame_blocks_.pool;
