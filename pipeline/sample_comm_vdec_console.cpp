@@ -48,7 +48,8 @@ void for_each_window(HI_S32 (*call)(VO_LAYER, VO_CHN), const char* failure) {
 
 // Waits until every channel has decoded what it was sent, then prints its
 // status. A ring feeder never ends by itself: each thread is asked to stop,
-// which sends the end of its stream.
+// which sends the end of its stream; the channel has given out its last
+// pictures once that packet, which carries no bytes, has left its queue too.
 HI_VOID drain(HI_S32 n, VDEC_THREAD_PARAM_S* params, pthread_t* threads) {
     printf("decoding..............");
     for (HI_S32 i = 0; i < n; ++i) {
@@ -62,7 +63,7 @@ HI_VOID drain(HI_S32 n, VDEC_THREAD_PARAM_S* params, pthread_t* threads) {
                 printf("chn %d HI_MPI_VDEC_QueryStatus fail!!!\n", ret);
                 return;
             }
-            if (status.u32LeftStreamBytes == 0 && status.u32LeftPics == 0) break;
+            if (status.u32LeftStreamBytes == 0 && status.u32LeftStreamFrames == 0 && status.u32LeftPics == 0) break;
             usleep(1000);
         }
         print_status(i, status);
