@@ -90,14 +90,17 @@ protected:
         SAMPLE_VDEC_ATTR_S attrs[2] = {small_channel(), small_channel()};
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(2, attrs), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(2, attrs), HI_SUCCESS);
-        state_ = new ConsoleState;  // never freed: a waiting console keeps it
+        state_ = new ConsoleState;
         for (int k = 0; k < 2; ++k) {
             state_->records[k].s32ChnId = k;
             state_->records[k].enType = PT_H264;
             state_->records[k].bCircleSend = HI_TRUE;
         }
     }
-    void TearDown() override { mpi_test::reset_platform(); }
+    void TearDown() override {
+        mpi_test::reset_platform();
+        if (!left_waiting_) delete state_;
+    }
 
     std::thread run_console() {
         ConsoleState* s = state_;
@@ -111,6 +114,7 @@ protected:
     }
 
     ConsoleState* state_ = nullptr;
+    bool left_waiting_ = false;  // a console waits on: it keeps the state
 };
 
 // CPU time a thread has used, in milliseconds.
@@ -134,6 +138,7 @@ TEST_F(Console, PauseResumeAndQueryThroughAPipeThenEndOfInput) {
     std::thread console = run_console();
     const pthread_t console_id = console.native_handle();
     console.detach();  // at the end of input it waits for good
+    left_waiting_ = true;
 
     input.type("p p ");
     ASSERT_TRUE(eventually([&] { return calls_named("HI_MPI_VO_PauseChn") >= VO_MAX_LAYER_NUM * VO_MAX_CHN_NUM; }));

@@ -6,6 +6,7 @@
 
 #include "core/phys_memory.h"
 #include "hi_vb.h"
+#include "vdec/codec.h"
 #include "vdec/frames.h"
 
 namespace mpi::vdec {
@@ -256,7 +257,9 @@ HI_S32 Channel::send(const VDEC_STREAM_S& stream, HI_S32 milli_sec) {
     if (!woken) return HI_ERR_VDEC_BUF_FULL;
 
     Packet packet;
-    packet.bytes.assign(stream.pu8Addr, stream.pu8Addr + len);
+    packet.bytes.resize(len + kInputPadding);
+    if (len) std::memcpy(packet.bytes.data(), stream.pu8Addr, len);
+    packet.size = len;
     packet.pts = stream.u64PTS;
     packet.end_of_stream = stream.bEndOfStream;
     input_.push_back(std::move(packet));

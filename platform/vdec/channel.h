@@ -51,7 +51,8 @@ public:
 
 private:
     struct Packet {
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> bytes;  // the stream, then zero padding for the parser's reads ahead
+        size_t size = 0;
         uint64_t pts = 0;
         bool end_of_stream = false;
     };

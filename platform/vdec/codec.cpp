@@ -10,6 +10,8 @@ extern "C" {
 namespace mpi::vdec {
 namespace {
 
+static_assert(kInputPadding >= AV_INPUT_BUFFER_PADDING_SIZE);
+
 AVCodecID codec_id(PAYLOAD_TYPE_E type) {
     switch (type) {
         case PT_H264: return AV_CODEC_ID_H264;

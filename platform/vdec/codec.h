@@ -18,6 +18,10 @@ namespace mpi::vdec {
 
 using FrameSink = std::function<void(const AVFrame* frame)>;
 
+// The parsers and decoders read up to this many bytes past the end of their
+// input: stream handed to a Codec is followed by as many readable bytes.
+constexpr size_t kInputPadding = 64;
+
 // What went wrong while decoding one piece of stream.
 struct DecodeErrors {
     int format = 0;       // stream the decoder could not parse
@@ -39,6 +43,7 @@ public:
     // Reference frames the stream's parameter sets ask for (0 before any).
     int stream_refs() const;
 
+    // `data` is followed by kInputPadding readable bytes.
     DecodeErrors feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out);
     // Decodes everything still buffered: the end of the stream. The codec
     // takes no more stream afterwards.

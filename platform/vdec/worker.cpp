@@ -76,7 +76,7 @@ void Channel::decode_packet(Packet& packet, Codec& codec, FrameConverter& conver
     if (!codec.ok()) {
         errors.unsupported = 1;
     } else {
-        errors = codec.feed(packet.bytes.data(), packet.bytes.size(), static_cast<int64_t>(packet.pts), sink);
+        errors = codec.feed(packet.bytes.data(), packet.size, static_cast<int64_t>(packet.pts), sink);
         if (packet.end_of_stream) {
             const DecodeErrors more = codec.drain(sink);
             errors.format += more.format;
@@ -87,7 +87,7 @@ void Channel::decode_packet(Packet& packet, Codec& codec, FrameConverter& conver
         std::lock_guard<std::mutex> l(lock_);
         errors_.s32FormatErr += errors.format;
         errors_.s32StreamUnsprt += errors.unsupported;
-        left_bytes_ -= packet.bytes.size();
+        left_bytes_ -= packet.size;
         --left_packets_;
     }
     space_cv_.notify_all();
