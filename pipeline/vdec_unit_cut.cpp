@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The NAL unit rules of one codec: how many bytes after a start code the
@@ -41,8 +45,8 @@ const NalRules kH264 = {8, h264_first_slice, h264_boundary};
 const NalRules kH265 = {6, h265_first_slice, h265_boundary};
 
 // The first i in [from, limit) with 00 00 01 at i, else limit. Finds the 01
-// byte with memchr, so the scan runs at memory speed; reads up to limit + 1.
-HI_S32 next_start_code(const HI_U8* d, HI_S32 from, HI_S32 limit) {
+// byte with memchr; reads up to limit + 1.
+HI_S32 find_start_code(const HI_U8* d, HI_S32 from, HI_S32 limit) {
     while (from < limit) {
         const void* one = memchr(d + from + 2, 0x01, static_cast<size_t>(limit - from));
         if (!one) return limit;
@@ -51,6 +55,26 @@ HI_S32 next_start_code(const HI_U8* d, HI_S32 from, HI_S32 limit) {
         from = i + 1;
     }
     return limit;
+}
+
+// The same, 16 positions at a time where the processor has SSE2: two zero
+// bytes in a row are rare in a coded stream (emulation prevention keeps them
+// to start codes and 00 00 03), so nearly every block is passed over whole.
+HI_S32 next_start_code(const HI_U8* d, HI_S32 from, HI_S32 limit) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; from + 16 <= limit; from += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from + 1));
+        unsigned pairs = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, zero), _mm_cmpeq_epi8(next, zero))));
+        for (; pairs != 0; pairs &= pairs - 1) {
+            const HI_S32 i = from + __builtin_ctz(pairs);
+            if (d[i + 2] == 1) return i;
+        }
+    }
+#endif
+    return find_start_code(d, from, limit);
 }
 
 // The first i in [from, limit) with the two bytes FF `marker` at i, else limit.
