@@ -14,20 +14,13 @@
 #include "mpi_test_vo.h"
 #include "sample_comm_vdec.h"
 #include "sample_comm_vo.h"
-#include "stream_ring.h"
-#include "vdec_test_support.h"
+#include "sample_comm_vdec_support.h"
 
 namespace {
 
 using namespace vdec_test;
 
 const char kPrompt[] = "\nSAMPLE_TEST:press 'e' to exit; 'p' to pause; 'r' to resume; 'q' to query!\n";
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 int calls_named(const std::string& name) {
     int n = 0;
@@ -63,18 +56,6 @@ private:
     int read_end_ = -1, write_end_ = -1, saved_ = -1;
 };
 
-SAMPLE_VDEC_ATTR_S small_channel() {
-    SAMPLE_VDEC_ATTR_S a = {};
-    a.enType = PT_H264;
-    a.enMode = VIDEO_MODE_FRAME;
-    a.u32Width = 320;
-    a.u32Height = 240;
-    a.u32DisplayFrameNum = 2;
-    a.stVdecVideoAttr.u32RefFrameNum = 4;
-    a.u32FrameBufCnt = 7;
-    return a;
-}
-
 // What the console works on; it outlives a console left waiting.
 struct ConsoleState {
     VDEC_THREAD_PARAM_S records[2] = {};
@@ -87,7 +68,7 @@ protected:
     void SetUp() override {
         mpi_test::reset_platform();
         start_platform({});
-        SAMPLE_VDEC_ATTR_S attrs[2] = {small_channel(), small_channel()};
+        SAMPLE_VDEC_ATTR_S attrs[2] = {h264_channel(320, 240, VIDEO_DEC_MODE_IPB, 4), h264_channel(320, 240, VIDEO_DEC_MODE_IPB, 4)};
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(2, attrs), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(2, attrs), HI_SUCCESS);
         state_ = new ConsoleState;
@@ -199,32 +180,14 @@ TEST_F(Console, WithoutConsoleTheChannelsAreDrained) {
         const MPP_CHN_S src = {HI_ID_VDEC, 0, k}, dst = {HI_ID_VPSS, k + 1, 0};
         ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     }
-    std::unique_ptr<message_info> msg(new message_info);
-    std::memset(msg.get(), 0, offsetof(message_info, buff));
-    ringInitAll(msg.get());
+    auto msg = new_record();
     for (int k = 0; k < 2; ++k) {
-        VDEC_THREAD_PARAM_S& r = state_->records[k];
-        r.s32StreamMode = 1;
-        r.s32MinBufSize = 320 * 240 * 3 / 2;
-        r.s32IntervalTime = 1000;
-        r.bCircleSend = HI_FALSE;
-        r.msg = msg.get();
+        state_->records[k] = thread_record(k, msg.get(), 320, 240);
+        state_->records[k].bCircleSend = HI_FALSE;
     }
-    // Six pictures in ring 0, each landing whole.
-    for (const auto& au : access_units(split_nal_units(h264_clip(6)))) {
-        pthread_mutex_lock(&mutex);
-        for (const Bytes& u : au)
-            readDataToBuff(int(u.size()), msg->buff[0], const_cast<uint8_t*>(u.data()), 0, msg->writerindex[0],
-                           msg.get(), 0);
-        pthread_mutex_unlock(&mutex);
-    }
+    for (const auto& au : access_units(split_nal_units(h264_clip(6)))) write_access_unit(msg.get(), au);
     SAMPLE_COMM_VDEC_StartSendStream(2, state_->records, state_->threads);
-    ASSERT_TRUE(eventually([&] {
-        pthread_mutex_lock(&mutex);
-        const bool drained = msg->readerindex[0] == msg->writerindex[0];
-        pthread_mutex_unlock(&mutex);
-        return drained;
-    }));
+    ASSERT_TRUE(eventually([&] { return ring_drained(msg.get()); }));
     testing::internal::CaptureStdout();
     SAMPLE_COMM_VDEC_CmdCtrl(2, state_->records, state_->threads);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -7,8 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "sample_comm_vdec.h"
-#include "vdec_test_support.h"
+#include "sample_comm_vdec_support.h"
 
 namespace {
 
@@ -41,15 +40,7 @@ protected:
 
     // A 64x48 JPEG channel decoding into `format`.
     void start_jpeg_channel(PIXEL_FORMAT_E format) {
-        SAMPLE_VDEC_ATTR_S a = {};
-        a.enType = PT_JPEG;
-        a.enMode = VIDEO_MODE_FRAME;
-        a.u32Width = 64;
-        a.u32Height = 48;
-        a.u32FrameBufCnt = 2;
-        a.u32DisplayFrameNum = 1;
-        a.stVdecPictureAttr.enPixelFormat = format;
-        a.stVdecPictureAttr.u32Alpha = 255;
+        SAMPLE_VDEC_ATTR_S a = jpeg_channel(64, 48, format);
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(1, &a), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &a), HI_SUCCESS);
         param_.enType = PT_JPEG;
@@ -108,13 +99,7 @@ TEST_F(VdecGetPic, RgbPicturesAreSavedRowByRow) {
 }
 
 TEST_F(VdecGetPic, ThreadRefusesChannelsThatAreNotJpeg) {
-    SAMPLE_VDEC_ATTR_S a = {};
-    a.enType = PT_H264;
-    a.enMode = VIDEO_MODE_FRAME;
-    a.u32Width = 64;
-    a.u32Height = 48;
-    a.u32FrameBufCnt = 2;
-    a.stVdecVideoAttr.u32RefFrameNum = 1;
+    SAMPLE_VDEC_ATTR_S a = h264_channel(64, 48, VIDEO_DEC_MODE_IPB, 1);
     ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(1, &a), HI_SUCCESS);
     ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &a), HI_SUCCESS);
     testing::internal::CaptureStdout();

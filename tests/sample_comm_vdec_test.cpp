@@ -7,28 +7,15 @@
 #include <vector>
 
 #include "mpi_test_vdec.h"
-#include "sample_comm_vdec.h"
+#include "sample_comm_vdec_support.h"
 
 namespace {
 
 using mpi_test::call_names;
-
-SAMPLE_VDEC_ATTR_S h264(HI_U32 width, HI_U32 height, VIDEO_DEC_MODE_E mode = VIDEO_DEC_MODE_IPB) {
-    SAMPLE_VDEC_ATTR_S a = {};
-    a.enType = PT_H264;
-    a.enMode = VIDEO_MODE_FRAME;
-    a.u32Width = width;
-    a.u32Height = height;
-    a.u32DisplayFrameNum = 4;
-    a.stVdecVideoAttr.enDecMode = mode;
-    a.stVdecVideoAttr.u32RefFrameNum = 8;
-    a.stVdecVideoAttr.enBitWidth = DATA_BITWIDTH_8;
-    a.u32FrameBufCnt = 8 + 4 + 1;
-    return a;
-}
+using vdec_test::h264_channel;
 
 // The switcher's nine channels.
-std::vector<SAMPLE_VDEC_ATTR_S> switcher_channels() { return std::vector<SAMPLE_VDEC_ATTR_S>(9, h264(1920, 1080)); }
+std::vector<SAMPLE_VDEC_ATTR_S> switcher_channels() { return std::vector<SAMPLE_VDEC_ATTR_S>(9, h264_channel(1920, 1080)); }
 
 struct Pool {
     uint64_t size;
@@ -120,7 +107,7 @@ TEST_F(VdecPipeline, SwitcherChannelsGetTwoPoolsThatTheyFillExactly) {
     EXPECT_EQ(param.stVdecVideoParam.enCompressMode, COMPRESS_MODE_TILE);
     EXPECT_EQ(param.stVdecVideoParam.enVideoFormat, VIDEO_FORMAT_TILE_64x16);
 
-    SAMPLE_VDEC_ATTR_S again = h264(1920, 1080);
+    SAMPLE_VDEC_ATTR_S again = h264_channel(1920, 1080);
     EXPECT_EQ(SAMPLE_COMM_VDEC_Start(1, &again), HI_ERR_VDEC_NOT_PERM) << "module parameters are fixed while channels exist";
     ASSERT_EQ(SAMPLE_COMM_VDEC_Stop(9), HI_SUCCESS);
     EXPECT_EQ(blocks_in_use(), 0u);
@@ -140,19 +127,21 @@ TEST_F(VdecPipeline, EqualSizesShareAPoolAndEachSizeGetsItsOwn) {
     std::vector<SAMPLE_VDEC_ATTR_S> seventeen;
     std::vector<Pool> sixteen;
     for (HI_U32 i = 0; i < 17; ++i) {
-        seventeen.push_back(h264(64 + 64 * i, 64));
+        seventeen.push_back(h264_channel(64 + 64 * i, 64));
         if (i < 16) sixteen.push_back({VDEC_GetPicBufferSize(PT_H264, 64 + 64 * i, 64, PIXEL_FORMAT_YVU_SEMIPLANAR_420,
                                                              DATA_BITWIDTH_8),
                                        13});
     }
     const Case cases[] = {
-        {"five equal channels", std::vector<SAMPLE_VDEC_ATTR_S>(5, h264(64, 64)), {{pic64, 65}, {tmv64, 45}}},
-        {"decode mode IP: no TMV", {h264(64, 64, VIDEO_DEC_MODE_IP), h264(64, 64)}, {{pic64, 26}, {tmv64, 9}}},
+        {"five equal channels", std::vector<SAMPLE_VDEC_ATTR_S>(5, h264_channel(64, 64)), {{pic64, 65}, {tmv64, 45}}},
+        {"decode mode IP: no TMV", {h264_channel(64, 64, VIDEO_DEC_MODE_IP), h264_channel(64, 64)}, {{pic64, 26}, {tmv64, 9}}},
         {"two sizes: two picture pools, then two TMV pools",
-         {h264(64, 64), h264(128, 64), h264(64, 64)},
+         {h264_channel(64, 64), h264_channel(128, 64), h264_channel(64, 64)},
          {{pic64, 26}, {pic128, 13}, {tmv64, 18}, {tmv128, 9}}},
         {"seventeen sizes: the last gets nothing, and no TMV pool", seventeen, sixteen},
     };
+    std::vector<SAMPLE_VDEC_ATTR_S> too_many(129, h264_channel(64, 64));
+    EXPECT_EQ(SAMPLE_COMM_VDEC_InitVBPool(129, too_many.data()), HI_FAILURE) << "beyond the 128 channels sized";
     for (const Case& c : cases) {
         auto attrs = c.channels;
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(static_cast<HI_U32>(attrs.size()), attrs.data()), HI_SUCCESS) << c.what;
@@ -162,7 +151,7 @@ TEST_F(VdecPipeline, EqualSizesShareAPoolAndEachSizeGetsItsOwn) {
 }
 
 TEST_F(VdecPipeline, DecodeModeOtherThanIpbTurnsTemporalPredictionOff) {
-    SAMPLE_VDEC_ATTR_S attr = h264(64, 64, VIDEO_DEC_MODE_I);
+    SAMPLE_VDEC_ATTR_S attr = h264_channel(64, 64, VIDEO_DEC_MODE_I);
     ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(1, &attr), HI_SUCCESS);
     ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &attr), HI_SUCCESS);
     VDEC_CHN_ATTR_S chn;
@@ -177,7 +166,7 @@ TEST_F(VdecPipeline, DecodeModeOtherThanIpbTurnsTemporalPredictionOff) {
 }
 
 TEST_F(VdecPipeline, ModulePoolFailuresAreReported) {
-    SAMPLE_VDEC_ATTR_S attr = h264(64, 64);
+    SAMPLE_VDEC_ATTR_S attr = h264_channel(64, 64);
     const HI_S32 busy = HI_ERR_VB_BUSY;
     mpi_test::fail_call("HI_MPI_VB_SetModPoolConfig", 1, busy);
     testing::internal::CaptureStdout();
@@ -199,7 +188,7 @@ TEST_F(VdecPipeline, ModulePoolFailuresAreReported) {
 
 TEST_F(VdecPipeline, UserPoolsArePerChannelAndUndoneOnFailure) {
     g_enVdecVBSource = VB_SOURCE_USER;
-    std::vector<SAMPLE_VDEC_ATTR_S> attrs = {h264(64, 64), h264(64, 64, VIDEO_DEC_MODE_IP), h264(128, 64)};
+    std::vector<SAMPLE_VDEC_ATTR_S> attrs = {h264_channel(64, 64), h264_channel(64, 64, VIDEO_DEC_MODE_IP), h264_channel(128, 64)};
 
     // The third channel's TMV pool (the fifth pool) cannot be made.
     mpi_test::fail_call("HI_MPI_VB_CreatePool", 5, VB_INVALID_POOLID);

@@ -13,7 +13,7 @@
 #include "mpi_test_vdec.h"
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
-#include "vdec_test_support.h"
+#include "sample_comm_vdec_support.h"
 
 namespace {
 
@@ -26,57 +26,12 @@ public:
     std::atomic<int> count{0};
 };
 
-std::unique_ptr<message_info> new_record() {
-    std::unique_ptr<message_info> msg(new message_info);
-    std::memset(msg.get(), 0, offsetof(message_info, buff));
-    std::memset(msg->pos, 0, sizeof(message_info) - offsetof(message_info, pos));
-    ringInitAll(msg.get());
-    for (int k = 0; k < RING_COUNT; ++k) msg->not_show[k] = -1;
-    return msg;
-}
-
-// The pipeline's values for the thread of channel `chn`.
-VDEC_THREAD_PARAM_S thread_record(int chn, message_info* msg, HI_U32 width, HI_U32 height) {
-    VDEC_THREAD_PARAM_S p = {};
-    p.s32ChnId = chn;
-    p.enType = PT_H264;
-    std::strcpy(p.cFilePath, "./source_file");
-    std::strcpy(p.cFileName, "3840x2160_8bit.h264");
-    p.s32StreamMode = 1;
-    p.s32MilliSec = 0;
-    p.s32MinBufSize = static_cast<HI_S32>(width * height * 3 / 2);
-    p.s32IntervalTime = 1000;
-    p.eThreadCtrl = THREAD_CTRL_START;
-    p.bCircleSend = HI_TRUE;
-    p.msg = msg;
-    return p;
-}
-
-SAMPLE_VDEC_ATTR_S channel_attr(HI_U32 width, HI_U32 height) {
-    SAMPLE_VDEC_ATTR_S a = {};
-    a.enType = PT_H264;
-    a.enMode = VIDEO_MODE_FRAME;
-    a.u32Width = width;
-    a.u32Height = height;
-    a.u32DisplayFrameNum = 4;
-    a.stVdecVideoAttr.enDecMode = VIDEO_DEC_MODE_IPB;
-    a.stVdecVideoAttr.u32RefFrameNum = 8;
-    a.u32FrameBufCnt = 13;
-    return a;
-}
-
 // A unit of `size` bytes: a start code, the first slice of an IDR picture, filler.
 Bytes slice_unit(size_t size) {
     Bytes b(size, 0x55);
     const uint8_t head[] = {0, 0, 0, 1, 0x65, 0x88};
     std::copy(head, head + sizeof head, b.begin());
     return b;
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
 }
 
 std::vector<mpi_test::Call> sends() {
@@ -95,13 +50,8 @@ public:
         return readDataToBuff(static_cast<int>(payload.size()), msg_->buff[k], const_cast<uint8_t*>(payload.data()),
                               msg_->readerindex[k], msg_->writerindex[k], msg_, k);
     }
-    // One access unit, NAL unit by NAL unit, landing whole between two polls.
     void write_access_unit(const std::vector<Bytes>& nal_units, int k = 0) {
-        Lock l;
-        for (const Bytes& u : nal_units)
-            ASSERT_EQ(readDataToBuff(static_cast<int>(u.size()), msg_->buff[k], const_cast<uint8_t*>(u.data()),
-                                     msg_->readerindex[k], msg_->writerindex[k], msg_, k),
-                      0);
+        vdec_test::write_access_unit(msg_, nal_units, k);
     }
     uint32_t reader(int k = 0) {
         Lock l;
@@ -111,10 +61,7 @@ public:
         Lock l;
         return msg_->writerindex[k];
     }
-    bool drained(int k = 0) {
-        Lock l;
-        return msg_->readerindex[k] == msg_->writerindex[k];
-    }
+    bool drained(int k = 0) { return ring_drained(msg_, k); }
     struct Lock {
         Lock() { pthread_mutex_lock(&mutex); }
         ~Lock() { pthread_mutex_unlock(&mutex); }
@@ -129,7 +76,7 @@ protected:
     void SetUp() override {
         mpi_test::reset_platform();
         start_platform({});
-        attr_ = channel_attr(320, 240);
+        attr_ = h264_channel(320, 240);
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(1, &attr_), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &attr_), HI_SUCCESS);
         msg_ = new_record();
@@ -279,6 +226,9 @@ TEST_F(VdecFeed, StopWithAnEmptyRingEndsTheThreadWithItsEndOfStream) {
     testing::internal::CaptureStdout();
     start();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    char name[32] = {};
+    ASSERT_EQ(pthread_getname_np(threads_[0], name, sizeof name), 0);
+    EXPECT_STREQ(name, "VideoSendStream");
     mpi_test::trace_start();
     const auto before = std::chrono::steady_clock::now();
     stop();
@@ -348,7 +298,7 @@ TEST(VdecLifecycle, StartStopStartInOneProcess) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         start_platform({});
-        std::vector<SAMPLE_VDEC_ATTR_S> attrs(9, channel_attr(1920, 1080));
+        std::vector<SAMPLE_VDEC_ATTR_S> attrs(9, h264_channel(1920, 1080));
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(9, attrs.data()), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(9, attrs.data()), HI_SUCCESS);
         mpi::core::register_receiver(HI_ID_VPSS, &sink);

@@ -161,4 +161,11 @@ inline HI_S32 send(VDEC_CHN chn, const Bytes& bytes, HI_S32 milli_sec = -1, bool
 
 inline HI_S32 send_end_of_stream(VDEC_CHN chn) { return send(chn, {}, -1, true); }
 
+// How often `what` occurs in `text`.
+inline int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace vdec_test
