@@ -4,6 +4,7 @@
 namespace {
 
 constexpr HI_U32 kWbcDepth = 5;
+constexpr HI_S32 kKeep = -1;  // an override that keeps the attribute's own value
 
 }  // namespace
 
@@ -35,8 +36,8 @@ HI_S32 SAMPLE_COMM_VO_GetDefWBCConfig(SAMPLE_VO_WBC_CONFIG_S* pWbcConfig) {
     }
     pWbcConfig->VoWbc = 0;
     pWbcConfig->enSourceType = VO_WBC_SOURCE_DEV;
-    pWbcConfig->enDynamicRange = DYNAMIC_RANGE_E(-1);
-    pWbcConfig->enCompressMode = COMPRESS_MODE_E(-1);
+    pWbcConfig->enDynamicRange = kKeep;
+    pWbcConfig->enCompressMode = kKeep;
     pWbcConfig->s32Depth = -1;
     SAMPLE_PRIVATE_VO_GetDefWbcAttr(&pWbcConfig->stWbcAttr, &pWbcConfig->stWbcSource);
     return HI_SUCCESS;
@@ -67,8 +68,10 @@ HI_S32 SAMPLE_COMM_VO_StartWBC(SAMPLE_VO_WBC_CONFIG_S* pWbcConfig) {
         SAMPLE_PRT("Error:argument can not be NULL\n");
         return HI_FAILURE;
     }
-    if (pWbcConfig->enDynamicRange != DYNAMIC_RANGE_E(-1)) pWbcConfig->stWbcAttr.enDynamicRange = pWbcConfig->enDynamicRange;
-    if (pWbcConfig->enCompressMode != COMPRESS_MODE_E(-1)) pWbcConfig->stWbcAttr.enCompressMode = pWbcConfig->enCompressMode;
+    if (pWbcConfig->enDynamicRange != kKeep)
+        pWbcConfig->stWbcAttr.enDynamicRange = DYNAMIC_RANGE_E(pWbcConfig->enDynamicRange);
+    if (pWbcConfig->enCompressMode != kKeep)
+        pWbcConfig->stWbcAttr.enCompressMode = COMPRESS_MODE_E(pWbcConfig->enCompressMode);
     if (pWbcConfig->s32Depth >= 0) {
         HI_S32 s32Ret = HI_MPI_VO_SetWBCDepth(pWbcConfig->VoWbc, kWbcDepth);
         if (s32Ret != HI_SUCCESS) {
