@@ -11,7 +11,7 @@
 #include "hi_region.h"
 #include "hi_vb.h"
 #include "hi_vo.h"
-#include "media_system.h"
+#include "output_fixture.h"
 #include "mpi_test.h"
 #include "mpi_test_rgn.h"
 
@@ -45,7 +45,7 @@ class Rgn : public ::testing::Test {
 protected:
     void SetUp() override {
         mpi_test::reset_platform();
-        start_media_system();
+        output_test::start_system();
     }
     void TearDown() override { mpi_test::reset_platform(); }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hi_region.h"
-#include "media_system.h"
+#include "output_fixture.h"
 #include "mpi_test.h"
 #include "mpi_test_rgn.h"
 #include "qv_osd.h"
@@ -37,7 +37,7 @@ class TitleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mpi_test::reset_platform();
-        start_media_system();
+        output_test::start_system();
         forget_titles();
     }
     void TearDown() override {

@@ -17,18 +17,10 @@ class TitlesOnOutput : public TitleTest {
 protected:
     void SetUp() override {
         TitleTest::SetUp();
-        cfg_.VoDev = 0;
-        cfg_.enVoIntfType = VO_INTF_HDMI;
-        cfg_.enIntfSync = VO_OUTPUT_1080P30;
-        cfg_.enPicSize = PIC_1080P;
-        cfg_.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-        cfg_.stDispRect = {0, 0, 1920, 1080};
-        cfg_.stImageSize = {1920, 1080};
-        cfg_.enVoPartMode = VO_PART_MODE_SINGLE;
-        cfg_.u32DisBufLen = 3;
-        cfg_.enDstDynamicRange = DYNAMIC_RANGE_SDR8;
-        cfg_.enVoMode = VO_MODE_9_1;
         ::testing::internal::CaptureStdout();
+        ASSERT_EQ(SAMPLE_COMM_VO_GetDefConfig(&cfg_), HI_SUCCESS);
+        cfg_.enPicSize = PIC_1080P;
+        cfg_.enVoMode = VO_MODE_9_1;  // the switcher's running layout
         ASSERT_EQ(SAMPLE_COMM_VO_StartVO(&cfg_), HI_SUCCESS);
         for (int w = 0; w < 10; ++w)
             mpi_test::inject_into({HI_ID_VO, 0, w},
