@@ -50,11 +50,11 @@ void fillDecoderAttributes(SAMPLE_VDEC_ATTR_S* attrs) {
         a.u32Width = 1920;
         a.u32Height = 1080;
         a.enMode = VIDEO_MODE_FRAME;
-        a.stSapmleVdecVideo.enDecMode = VIDEO_DEC_MODE_IPB;
-        a.stSapmleVdecVideo.enBitWidth = DATA_BITWIDTH_8;
-        a.stSapmleVdecVideo.u32RefFrameNum = 8;
+        a.stVdecVideoAttr.enDecMode = VIDEO_DEC_MODE_IPB;
+        a.stVdecVideoAttr.enBitWidth = DATA_BITWIDTH_8;
+        a.stVdecVideoAttr.u32RefFrameNum = 8;
         a.u32DisplayFrameNum = 4;
-        a.u32FrameBufCnt = a.stSapmleVdecVideo.u32RefFrameNum + a.u32DisplayFrameNum + 1;
+        a.u32FrameBufCnt = a.stVdecVideoAttr.u32RefFrameNum + a.u32DisplayFrameNum + 1;
     }
 }
 
@@ -163,7 +163,7 @@ HI_S32 SAMPLE_H264_VDEC_VPSS_VO(message_info* msg) {
     VPSS_CHN_ATTR_S chn[4];
     SAMPLE_VO_CONFIG_S vo;
     VDEC_THREAD_PARAM_S send[kChannels];
-    pthread_t threads[2 * VDEC_MAX_CHN_NUM] = {};
+    pthread_t threads[VDEC_MAX_THREAD_NUM] = {};
 
     // 1. Display size.
     ret = SAMPLE_COMM_SYS_GetPicSize(pic_size, &disp);

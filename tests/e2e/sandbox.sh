@@ -4,7 +4,8 @@
 # Runs COMMAND in WORKDIR inside a private mount namespace: /home is a fresh
 # tmpfs, and /dev is a private tmpfs holding only the standard nodes plus the
 # key device stand-in, bound to the FIFO WORKDIR/keys. The real /home and /dev
-# are never written. Needs root (unshare -m).
+# are never written. With SANDBOX_HOME_READ_ONLY=1 the /home tmpfs is
+# read-only. Needs root (unshare -m).
 set -euo pipefail
 work=$(realpath "$1")
 shift
@@ -15,6 +16,7 @@ set -euo pipefail
 work=$1
 shift
 mount -t tmpfs -o mode=0755 mosaro-home /home
+[ "${SANDBOX_HOME_READ_ONLY:-0}" = 1 ] && mount -o remount,ro /home
 real=$(mktemp -d)
 mount --bind /dev "$real"
 mount -t tmpfs -o mode=0755 mosaro-dev /dev
