@@ -235,7 +235,7 @@ TEST_F(Platform, CallsFromOtherThreadsDuringExitGetErrorsNotCrashes) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 5000 && refused == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     caller.join();
     EXPECT_GT(refused, 0);
