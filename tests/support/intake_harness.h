@@ -18,6 +18,8 @@ public:
         ringInitAll(msg_.get());
         for (int k = 0; k < RING_COUNT; ++k) msg_->not_show[k] = -1;
         fifo = msg_.get();
+        rtspClientCount = 0;  // clients of an earlier test in this process stay on their own scheduler
+        for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) firststream[k] = k == 0 ? 1 : 0;
         scheduler_ = BasicTaskScheduler::createNew(10000);
         env_ = BasicUsageEnvironment::createNew(*scheduler_);
     }
