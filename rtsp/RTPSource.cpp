@@ -121,7 +121,7 @@ bool RTPSource::acceptPacket(const RTPPacketView& packet, bool& lossBefore) {
     fExpectedSeq = uint16_t(packet.seq + 1);
     ++fStats.packetsReceived;
     if (fTimestampFrequency != 0) {  // interarrival jitter, RFC 3550 A.8
-        const int64_t arrival = now * int64_t(fTimestampFrequency) / 1000000;
+        const int64_t arrival = (now - fBaseWallClockUs) * int64_t(fTimestampFrequency) / 1000000;
         const int64_t transit = arrival - int64_t(packet.timestamp);
         if (fStats.haveTransit) {
             const double d = std::fabs(double(transit - fStats.lastTransit));

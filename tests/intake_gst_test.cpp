@@ -16,6 +16,7 @@
 namespace {
 
 constexpr double kColourTolerance = 14;
+constexpr int kIdrUnit = 5;
 
 bool ringHasData(IntakeHarness& h, int k) { return h.msg()->writerindex[k] > 0; }
 
@@ -36,7 +37,13 @@ TEST(IntakeAgainstGStreamer, NineSourcesLandInTheirRingsAndDecodeToTheirColours)
     h.setSlots(server.urls());
     h.open();
     EXPECT_EQ(rtspClientCount, 9);
-    h.runFor(2500);
+    h.runFor(15000, [&] {
+        for (int k = 0; k < 9; ++k) {
+            if (!h.hasUnitType(k, kIdrUnit)) return false;
+        }
+        return true;
+    });
+    h.runFor(200);
     EXPECT_EQ(rtspClientCount, 9);
 
     // Ring 0 starts with the session description's parameter sets.
@@ -108,7 +115,8 @@ TEST_P(IntakeRouting, UnitsFindTheirSlot) {
     IntakeHarness h;
     h.setSlots({server.urls()[0] + GetParam().slotSuffix, server.urls()[1] + GetParam().slotSuffix});
     h.open();
-    h.runFor(5000, [&] { return h.msg()->writerindex[0] > 1000 && h.msg()->writerindex[1] > 1000; });
+    h.runFor(15000, [&] { return h.hasUnitType(0, kIdrUnit) && h.hasUnitType(1, kIdrUnit); });
+    h.runFor(200);
     expectColour(h, 0);
     expectColour(h, 1);
 }

@@ -24,9 +24,14 @@ public:
         env_ = BasicUsageEnvironment::createNew(*scheduler_);
     }
 
-    // The harness's objects stay reachable for the process's lifetime: clients
-    // that are still open when a test ends are not leaks.
-    ~IntakeHarness() { (void)msg_.release(); }
+    // Clients still open when a test ends stay on their scheduler, which stays
+    // reachable (with the record they write into) for the process's lifetime.
+    ~IntakeHarness() {
+        static auto* kept = new std::vector<void*>;  // never destroyed
+        kept->push_back(msg_.release());
+        kept->push_back(scheduler_);
+        kept->push_back(env_);
+    }
 
     void setSlots(const std::vector<std::string>& urls) {
         std::memset(rtsp_address, 0, sizeof rtsp_address);
@@ -65,6 +70,14 @@ public:
             out.emplace_back(reinterpret_cast<const char*>(ring + pos), stop - pos);
         }
         return out;
+    }
+
+    // True when ring k holds a unit of that NAL unit type (5: an IDR picture).
+    bool hasUnitType(int k, int type) const {
+        for (const std::string& u : units(k)) {
+            if (!u.empty() && (u[0] & 0x1f) == type) return true;
+        }
+        return false;
     }
 
 private:
