@@ -28,7 +28,7 @@ struct Sys {
 };
 
 Sys& sys() {
-    static Sys s;
+    static Sys& s = *new Sys;  // never destroyed: threads may outlive exit()
     return s;
 }
 

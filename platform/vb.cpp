@@ -47,7 +47,7 @@ struct Vb {
 };
 
 Vb& state() {
-    static Vb v;
+    static Vb& v = *new Vb;  // never destroyed: threads may outlive exit()
     return v;
 }
 

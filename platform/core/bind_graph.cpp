@@ -23,7 +23,7 @@ struct Graph {
 };
 
 Graph& graph() {
-    static Graph g;
+    static Graph& g = *new Graph;  // never destroyed: threads may outlive exit()
     return g;
 }
 

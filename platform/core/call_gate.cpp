@@ -26,7 +26,7 @@ struct State {
 };
 
 State& state() {
-    static State s;
+    static State& s = *new State;  // never destroyed: threads may outlive exit()
     return s;
 }
 

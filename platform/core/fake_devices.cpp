@@ -44,7 +44,7 @@ Registry::Registry() {
 }
 
 Registry& registry() {
-    static Registry r;
+    static Registry& r = *new Registry;  // never destroyed: threads may outlive exit()
     return r;
 }
 

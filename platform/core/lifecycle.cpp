@@ -15,7 +15,7 @@ struct Hooks {
 };
 
 Hooks& hooks() {
-    static Hooks h;
+    static Hooks& h = *new Hooks;  // never destroyed: threads may outlive exit()
     return h;
 }
 

@@ -38,7 +38,7 @@ public:
 }  // namespace
 
 MemDevice& the_mem_device() {
-    static MemDevice d;
+    static MemDevice& d = *new MemDevice;  // never destroyed: threads may outlive exit()
     return d;
 }
 

@@ -23,7 +23,7 @@ struct Memory {
 };
 
 Memory& memory() {
-    static Memory m;
+    static Memory& m = *new Memory;  // never destroyed: threads may outlive exit()
     return m;
 }
 

@@ -1,0 +1,31 @@
+// Picture scaling (libswscale), for the units that show or hand out pictures
+// at another size than they were made at.
+#pragma once
+
+#include <cstdint>
+
+#include "picture.h"
+
+struct SwsContext;
+
+namespace mpi::core {
+
+// Keeps its conversion context between calls, so scaling a stream of pictures
+// of one size to one target size sets the context up once.
+class Scaler {
+public:
+    Scaler() = default;
+    Scaler(const Scaler&) = delete;
+    Scaler& operator=(const Scaler&) = delete;
+    ~Scaler();
+
+    // Scales the whole of `src` into the whole of `dst`.
+    void scale(const Picture& src, const ImageView& dst);
+    // `src` at width x height: `src` itself when it already has that size.
+    PictureRef scaled(const PictureRef& src, uint32_t width, uint32_t height);
+
+private:
+    SwsContext* context_ = nullptr;
+};
+
+}  // namespace mpi::core

@@ -1,0 +1,207 @@
+#include "vo_compositor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/compositor_hooks.h"
+
+namespace mpi::core::vo {
+namespace {
+
+// One enabled window as the compositor draws it.
+struct Item {
+    int layer;
+    int window;
+    HI_U32 priority;
+    RECT_S rect;  // on the composed picture
+    PictureRef picture;
+    PictureRef scaled;  // the cached copy of `picture` at the rectangle's size, if any
+};
+
+// Maps a window's rectangle on its layer's image onto the composed picture:
+// the layer's image is shown in its display rectangle. Corners stay even.
+RECT_S place(const RECT_S& r, const VO_VIDEO_LAYER_ATTR_S& layer, const Timing& t) {
+    const RECT_S& disp = layer.stDispRect;
+    const uint64_t iw = std::max<HI_U32>(layer.stImageSize.u32Width, 1);
+    const uint64_t ih = std::max<HI_U32>(layer.stImageSize.u32Height, 1);
+    auto sx = [&](uint64_t v) { return v * disp.u32Width / iw; };
+    auto sy = [&](uint64_t v) { return v * disp.u32Height / ih; };
+    int64_t x0 = disp.s32X + int64_t(sx(uint64_t(r.s32X))), y0 = disp.s32Y + int64_t(sy(uint64_t(r.s32Y)));
+    int64_t x1 = disp.s32X + int64_t(sx(uint64_t(r.s32X) + r.u32Width));
+    int64_t y1 = disp.s32Y + int64_t(sy(uint64_t(r.s32Y) + r.u32Height));
+    x1 = std::min<int64_t>(x1, t.width);
+    y1 = std::min<int64_t>(y1, t.height);
+    x0 &= ~int64_t(1);
+    y0 &= ~int64_t(1);
+    x1 &= ~int64_t(1);
+    y1 &= ~int64_t(1);
+    if (x1 <= x0 || y1 <= y0) return RECT_S{0, 0, 0, 0};
+    return RECT_S{int32_t(x0), int32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0)};
+}
+
+// The enabled windows of the device's enabled layers, in drawing order:
+// layer by layer, higher priority on top.
+bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items) {
+    Unit& u = unit();
+    std::lock_guard<std::mutex> l(u.lock);
+    const Device& d = u.dev[dev];
+    if (!d.enabled) return false;
+    *timing = d.timing;
+    const HI_U32 bg = d.pub.u32BgColor;
+    *background = rgb_to_yuv(uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg));
+    for (int id = 0; id < VO_MAX_LAYER_NUM; ++id) {
+        const Layer& layer = u.layer[id];
+        if (device_of_layer(id) != dev || !layer.enabled) continue;
+        for (int c = 0; c < VO_MAX_CHN_NUM; ++c) {
+            const Window& w = layer.win[c];
+            if (!w.enabled) continue;
+            const RECT_S rect = place(w.attr.stRect, layer.attr, d.timing);
+            if (rect.u32Width == 0) continue;
+            const bool cached = w.scaled && w.scaled_from == w.latest && w.scaled->width == rect.u32Width &&
+                                w.scaled->height == rect.u32Height;
+            items->push_back({id, c, w.attr.u32Priority, rect, w.latest, cached ? w.scaled : nullptr});
+        }
+    }
+    std::stable_sort(items->begin(), items->end(), [](const Item& a, const Item& b) {
+        return a.layer != b.layer ? a.layer < b.layer : a.priority < b.priority;
+    });
+    return true;
+}
+
+// Keeps a scaled copy with its window while the window still shows its source.
+void remember_scaled(const Item& item, const PictureRef& scaled) {
+    Unit& u = unit();
+    std::lock_guard<std::mutex> l(u.lock);
+    Window& w = u.layer[item.layer].win[item.window];
+    if (w.latest != item.picture) return;
+    w.scaled_from = item.picture;
+    w.scaled = scaled;
+}
+
+void copy_plane(const uint8_t* src, uint32_t src_stride, uint8_t* dst, uint32_t dst_stride, uint32_t width,
+                uint32_t rows) {
+    for (uint32_t y = 0; y < rows; ++y)
+        std::memcpy(dst + size_t(y) * dst_stride, src + size_t(y) * src_stride, width);
+}
+
+// Copies a picture of exactly the rectangle's size into the canvas.
+void blit(const Picture& p, const RECT_S& r, ImageView& canvas) {
+    const uint32_t x = uint32_t(r.s32X), y = uint32_t(r.s32Y);
+    copy_plane(p.plane[0], p.stride[0], canvas.plane[0] + size_t(y) * canvas.stride[0] + x, canvas.stride[0],
+               r.u32Width, r.u32Height);
+    const uint32_t cw = std::min((r.u32Width + 1) / 2, canvas.chroma_width() - x / 2);
+    const uint32_t ch = std::min((r.u32Height + 1) / 2, canvas.chroma_height() - y / 2);
+    for (int i = 1; i < 3; ++i) {
+        copy_plane(p.plane[i], p.stride[i], canvas.plane[i] + size_t(y / 2) * canvas.stride[i] + x / 2,
+                   canvas.stride[i], cw, ch);
+    }
+}
+
+}  // namespace
+
+void Compositor::start(const Timing& timing, const std::string& y4m_path) {
+    stop();
+    if (!y4m_path.empty()) {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        y4m_ = std::make_unique<Y4mWriter>(y4m_path, timing.width, timing.height, timing.fps);
+    }
+    running_ = true;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / std::max<uint32_t>(timing.fps, 1));
+    thread_ = std::thread([this, period] { run(period); });
+}
+
+void Compositor::stop() {
+    {
+        std::lock_guard<std::mutex> l(clock_lock_);
+        running_ = false;
+    }
+    clock_wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::unique_ptr<Y4mWriter> writer;
+    {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        writer = std::move(y4m_);
+    }
+    writer.reset();  // finishes writing what it has and closes
+}
+
+void Compositor::reset() {
+    stop();
+    {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        scalers_.clear();
+    }
+    std::lock_guard<std::mutex> l(frame_lock_);
+    latest_ = nullptr;
+}
+
+void Compositor::run(std::chrono::nanoseconds period) {
+    auto next = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> l(clock_lock_);
+    while (running_) {
+        l.unlock();
+        compose_now();
+        l.lock();
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now - period) next = now;  // fell behind: do not try to catch up
+        clock_wake_.wait_until(l, next, [this] { return !running_; });
+    }
+}
+
+PictureRef Compositor::compose_now() {
+    std::lock_guard<std::mutex> compose(compose_lock_);
+    Timing timing;
+    Yuv background;
+    std::vector<Item> items;
+    if (!collect(dev_, &timing, &background, &items)) return nullptr;
+
+    std::vector<WindowPlacement> placements;
+    const uint64_t pts = frames_ * 1'000'000 / std::max<uint32_t>(timing.fps, 1);
+    PictureRef frame = make_picture(
+        timing.width, timing.height,
+        [&](ImageView& canvas) {
+            canvas.fill(background);
+            for (const Item& item : items) {
+                placements.push_back({item.layer, item.window, item.rect});
+                if (!item.picture) continue;
+                PictureRef shown = item.scaled;
+                if (!shown) {
+                    Scaler& scaler = scalers_[{item.layer, item.window}];
+                    shown = scaler.scaled(item.picture, item.rect.u32Width, item.rect.u32Height);
+                    if (shown != item.picture) remember_scaled(item, shown);
+                }
+                blit(*shown, item.rect, canvas);
+            }
+            paint_overlays(canvas, placements);
+        },
+        pts);
+    publish(frame);
+    return frame;
+}
+
+void Compositor::publish(const PictureRef& frame) {
+    notify_composed_frame(dev_, frame);
+    if (y4m_) y4m_->push(frame);
+    {
+        std::lock_guard<std::mutex> l(frame_lock_);
+        latest_ = frame;
+        ++frames_;
+    }
+    frame_ready_.notify_all();
+}
+
+PictureRef Compositor::latest() {
+    std::lock_guard<std::mutex> l(frame_lock_);
+    return latest_;
+}
+
+PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> l(frame_lock_);
+    const uint64_t seen = frames_;
+    if (!frame_ready_.wait_for(l, timeout, [&] { return frames_ != seen; })) return nullptr;
+    return latest_;
+}
+
+}  // namespace mpi::core::vo

@@ -1,0 +1,47 @@
+// Writes composed pictures as a YUV4MPEG2 stream (4:2:0) to a file or a FIFO,
+// on a thread of its own so that a slow or absent reader never holds up the
+// output. A FIFO is opened once a reader is there.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/picture.h"
+
+namespace mpi::core {
+
+class Y4mWriter {
+public:
+    Y4mWriter(std::string path, uint32_t width, uint32_t height, uint32_t fps);
+    Y4mWriter(const Y4mWriter&) = delete;
+    Y4mWriter& operator=(const Y4mWriter&) = delete;
+    // Writes what is queued (while a reader takes it) and closes.
+    ~Y4mWriter();
+
+    // Queues a frame; when the reader lags by more than the queue holds, the
+    // frame is dropped and counted.
+    void push(const PictureRef& frame);
+    uint64_t dropped() const { return dropped_.load(); }
+
+private:
+    void run();
+    int open_output();
+    bool write_all(int fd, const uint8_t* data, size_t size);
+    bool write_frame(int fd, const Picture& frame);
+
+    const std::string path_;
+    const uint32_t width_, height_, fps_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<PictureRef> queue_;
+    bool closing_ = false;
+    std::atomic<uint64_t> dropped_{0};
+    std::thread thread_;
+};
+
+}  // namespace mpi::core

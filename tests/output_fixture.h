@@ -1,0 +1,72 @@
+// Shared set-up of the output family's tests: a running media system, and
+// helpers to read colours off composed pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "hi_sys.h"
+#include "hi_vb.h"
+#include "mpi_test.h"
+
+namespace output_test {
+
+using mpi::core::PictureRef;
+using mpi::core::Yuv;
+
+inline void start_system() {
+    VB_CONFIG_S cfg{};
+    cfg.u32MaxPoolCnt = 1;
+    cfg.astCommPool[0].u64BlkSize = 4096;
+    cfg.astCommPool[0].u32BlkCnt = 2;
+    ASSERT_EQ(HI_MPI_VB_SetConfig(&cfg), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+}
+
+class OutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mpi_test::reset_platform();
+        start_system();
+    }
+    void TearDown() override { mpi_test::reset_platform(); }
+};
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+inline Yuv yuv(Rgb c) { return mpi::core::rgb_to_yuv(c.r, c.g, c.b); }
+
+// True when the picture's pixel at (x, y) has the colour, within `tolerance`
+// on each component.
+inline ::testing::AssertionResult colour_at(const PictureRef& p, uint32_t x, uint32_t y, Rgb expected,
+                                            int tolerance = 2) {
+    if (!p) return ::testing::AssertionFailure() << "no picture";
+    if (x >= p->width || y >= p->height) return ::testing::AssertionFailure() << "outside the picture";
+    const Yuv got = p->at(x, y), want = yuv(expected);
+    if (std::abs(got.y - want.y) <= tolerance && std::abs(got.u - want.u) <= tolerance &&
+        std::abs(got.v - want.v) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "at (" << x << ", " << y << ") YUV " << int(got.y) << "/" << int(got.u)
+                                         << "/" << int(got.v) << ", expected " << int(want.y) << "/"
+                                         << int(want.u) << "/" << int(want.v);
+}
+
+// The centre and the four edges (two pixels in) of a rectangle have the colour.
+inline ::testing::AssertionResult rect_has(const PictureRef& p, const RECT_S& r, Rgb c) {
+    const uint32_t x0 = uint32_t(r.s32X), y0 = uint32_t(r.s32Y);
+    const uint32_t x1 = x0 + r.u32Width - 3, y1 = y0 + r.u32Height - 3, cx = x0 + r.u32Width / 2,
+                   cy = y0 + r.u32Height / 2;
+    const uint32_t points[5][2] = {{cx, cy}, {x0 + 2, cy}, {x1, cy}, {cx, y0 + 2}, {cx, y1}};
+    for (const auto& pt : points) {
+        auto r2 = colour_at(p, pt[0], pt[1], c);
+        if (!r2) return r2;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace output_test

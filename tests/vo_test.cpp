@@ -1,0 +1,181 @@
+// The VO unit: device, layer and window state rules, pause and resume, and
+// the compositor's picture.
+#include <gmock/gmock.h>
+
+#include "hi_vo.h"
+#include "mpi_test_vo.h"
+#include "output_fixture.h"
+
+namespace {
+
+using output_test::colour_at;
+using output_test::OutputTest;
+using output_test::rect_has;
+using output_test::Rgb;
+
+HI_S32 vo_err(int n) { return HI_DEF_ERR(HI_ID_VO, n); }
+
+class Vo : public OutputTest {
+protected:
+    // Device 0 at 1920x1080, 30 fps, blue background; layer 0 covering it.
+    void start_output(VO_INTF_SYNC_E sync = VO_OUTPUT_1080P30, HI_U32 bg = 0x0000FF) {
+        VO_PUB_ATTR_S pub{};
+        pub.u32BgColor = bg;
+        pub.enIntfType = VO_INTF_HDMI;
+        pub.enIntfSync = sync;
+        ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
+        VO_VIDEO_LAYER_ATTR_S layer{};
+        layer.stDispRect = {0, 0, 1920, 1080};
+        layer.stImageSize = {1920, 1080};
+        layer.u32DispFrmRt = 30;
+        layer.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+        ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
+    }
+    void start_window(VO_CHN chn, RECT_S rect, HI_U32 priority = 0) {
+        VO_CHN_ATTR_S a{};
+        a.u32Priority = priority;
+        a.stRect = rect;
+        ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, chn, &a), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VO_EnableChn(0, chn), HI_SUCCESS);
+    }
+    void show(VO_CHN chn, Rgb c, uint32_t w = 640, uint32_t h = 360) {
+        mpi_test::inject_into({HI_ID_VO, 0, chn}, mpi_test::solid(w, h, c.r, c.g, c.b));
+    }
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+TEST_F(Vo, DeviceLayerAndWindowComeUpInOrder) {
+    VO_PUB_ATTR_S pub{};
+    pub.enIntfType = VO_INTF_HDMI;
+    pub.enIntfSync = VO_OUTPUT_1080P30;
+    EXPECT_EQ(HI_MPI_VO_Enable(0), vo_err(HI_ERRNO_NOT_CONFIG));
+    EXPECT_EQ(HI_MPI_VO_SetPubAttr(6, &pub), vo_err(HI_ERRNO_INVALID_DEVID));
+    pub.enIntfSync = VO_OUTPUT_USER;
+    EXPECT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), vo_err(HI_ERRNO_NOT_SUPPORT));
+    pub.enIntfSync = VO_OUTPUT_1080P30;
+    ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
+
+    VO_VIDEO_LAYER_ATTR_S layer{};
+    layer.stDispRect = {0, 0, 1920, 1080};
+    layer.stImageSize = {1920, 1080};
+    layer.u32DispFrmRt = 30;
+    layer.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    EXPECT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), vo_err(HI_ERRNO_NOT_PERM)) << "device first";
+    ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
+    EXPECT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), vo_err(HI_ERRNO_NOT_PERM)) << "not while enabled";
+    EXPECT_TRUE(mpi_test::vo_device(0).compositor_running);
+
+    VO_CHN_ATTR_S win{};
+    win.stRect = {0, 0, 960, 540};
+    EXPECT_EQ(HI_MPI_VO_SetChnAttr(0, 0, &win), vo_err(HI_ERRNO_NOT_CONFIG)) << "layer attributes first";
+    layer.stDispRect.u32Width = 3840;
+    EXPECT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), vo_err(HI_ERRNO_ILLEGAL_PARAM)) << "wider than the timing";
+    layer.stDispRect.u32Width = 1920;
+    ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, 0, &win), HI_SUCCESS);
+    EXPECT_EQ(HI_MPI_VO_EnableChn(0, 0), vo_err(HI_ERRNO_NOT_PERM)) << "layer enabled first";
+    ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
+    EXPECT_EQ(HI_MPI_VO_SetDisplayBufLen(0, 3), vo_err(HI_ERRNO_NOT_PERM)) << "only before the layer is enabled";
+    ASSERT_EQ(HI_MPI_VO_EnableChn(0, 0), HI_SUCCESS);
+    win.stRect = {960, 540, 962, 540};
+    EXPECT_EQ(HI_MPI_VO_SetChnAttr(0, 1, &win), vo_err(HI_ERRNO_ILLEGAL_PARAM)) << "past the layer's image";
+    EXPECT_EQ(HI_MPI_VO_EnableChn(0, 65), vo_err(HI_ERRNO_INVALID_CHNID));
+
+    // Disabling the device takes its layer and windows down with it.
+    ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::vo_layer(0).enabled);
+    EXPECT_FALSE(mpi_test::vo_window(0, 0).enabled);
+    EXPECT_FALSE(mpi_test::vo_device(0).compositor_running);
+    EXPECT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS) << "disabling twice is harmless";
+}
+
+TEST_F(Vo, ComposesBackgroundAndScaledWindowsByPriority) {
+    start_output();
+    start_window(0, {0, 0, 960, 540});
+    start_window(1, {480, 270, 960, 540}, 1);  // overlaps window 0, drawn above it
+    start_window(2, {960, 540, 960, 540});     // enabled, no picture yet
+    show(0, kRed, 1920, 1080);
+    show(1, kGreen, 320, 180);
+    const auto frame = mpi_test::vo_compose_now(0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 1920u);
+    EXPECT_EQ(frame->height, 1080u);
+    EXPECT_TRUE(colour_at(frame, 100, 100, kRed));
+    EXPECT_TRUE(rect_has(frame, {480, 270, 960, 540}, kGreen));
+    EXPECT_TRUE(colour_at(frame, 1800, 1000, kBlue)) << "a window without a picture shows the background";
+    EXPECT_TRUE(colour_at(frame, 1800, 100, kBlue));
+    EXPECT_TRUE(colour_at(mpi_test::vo_capture(0), 100, 100, kRed)) << "the latest frame, by the clock or on demand";
+}
+
+TEST_F(Vo, PausedWindowHoldsItsPictureUntilResumed) {
+    start_output();
+    start_window(3, {0, 0, 1920, 1080});
+    EXPECT_EQ(HI_MPI_VO_PauseChn(0, 4), vo_err(HI_ERRNO_NOT_PERM)) << "a window that is not enabled";
+    show(3, kRed);
+    ASSERT_EQ(HI_MPI_VO_PauseChn(0, 3), HI_SUCCESS);
+    show(3, kGreen);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kRed));
+    EXPECT_TRUE(mpi_test::vo_window(0, 3).paused);
+    ASSERT_EQ(HI_MPI_VO_ResumeChn(0, 3), HI_SUCCESS);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kRed)) << "resuming keeps the held picture";
+    show(3, kGreen);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kGreen));
+
+    ASSERT_EQ(HI_MPI_VO_DisableChn(0, 3), HI_SUCCESS);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kBlue)) << "a disabled window shows nothing";
+    ASSERT_EQ(HI_MPI_VO_EnableChn(0, 3), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::vo_window(0, 3).latest) << "re-enabled windows start empty";
+}
+
+TEST_F(Vo, LayerImageIsShownInItsDisplayRectangle) {
+    VO_PUB_ATTR_S pub{};
+    pub.u32BgColor = 0xFFFFFF;
+    pub.enIntfType = VO_INTF_HDMI;
+    pub.enIntfSync = VO_OUTPUT_1080P30;
+    ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
+    VO_VIDEO_LAYER_ATTR_S layer{};
+    layer.stDispRect = {960, 540, 960, 540};  // the bottom-right quarter ...
+    layer.stImageSize = {1920, 1080};         // ... shows a full-size image
+    layer.u32DispFrmRt = 30;
+    layer.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
+    start_window(0, {0, 0, 960, 1080});
+    show(0, kRed);
+    const auto frame = mpi_test::vo_compose_now(0);
+    EXPECT_TRUE(rect_has(frame, {960, 540, 480, 540}, kRed));
+    EXPECT_TRUE(colour_at(frame, 1500, 800, kWhite));
+    EXPECT_TRUE(colour_at(frame, 900, 800, kWhite));
+}
+
+TEST_F(Vo, ClockComposesAtTheTimingsRate) {
+    start_output(VO_OUTPUT_1080P60);
+    start_window(0, {0, 0, 1920, 1080});
+    show(0, kGreen);
+    // The first frame may have been begun before the picture arrived; the
+    // second one was begun after.
+    ASSERT_TRUE(mpi_test::vo_wait_frame(0, 2000));
+    const auto frame = mpi_test::vo_wait_frame(0, 2000);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(colour_at(frame, 10, 10, kGreen));
+    ASSERT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::vo_device(0).compositor_running) << "SYS exit stops the clock";
+    EXPECT_FALSE(mpi_test::vo_capture(0));
+    EXPECT_EQ(HI_MPI_VO_Enable(0), vo_err(HI_ERRNO_NOT_READY));
+}
+
+TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
+    start_output();
+    start_window(0, {0, 0, 960, 1080});
+    start_window(1, {960, 0, 960, 1080});
+    const MPP_CHN_S src{HI_ID_VO, 0, 0}, dst{HI_ID_VO, 0, 1};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+    show(0, kRed);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 1400, 500, kRed));
+}
+
+}  // namespace
