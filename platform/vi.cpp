@@ -107,12 +107,14 @@ void run_channel(int pipe, int chn, std::shared_ptr<Worker> w) {
         l.unlock();
         const uint64_t pts = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
         PictureRef pic = make_vi_test_pattern(size.u32Width, size.u32Height, frame++, pts);
-        deliver({HI_ID_VI, pipe, chn}, pic);
         l.lock();
         if (w->stop) return;
+        if (!pipe_live(v, pipe)) continue;  // stopped while the frame was made: dropped
         w->last = pic;
         ++w->pictures;
         v.wake.notify_all();
+        l.unlock();
+        deliver({HI_ID_VI, pipe, chn}, pic);
     }
 }
 

@@ -124,7 +124,6 @@ TEST_F(ViUnit, NoPicturesWithoutAStartedPipeOnAnEnabledDevice) {
     start_input(0);
     ASSERT_TRUE(mpi_test::vi_wait_pictures(0, 0, 1, 2000));
     ASSERT_EQ(HI_MPI_VI_StopPipe(0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a frame already in flight may land
     const uint32_t before = mpi_test::vi_chn(0, 0).pictures;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(mpi_test::vi_chn(0, 0).pictures, before) << "a stopped pipe produces nothing";
