@@ -121,6 +121,21 @@ ISP_SNS_OBJ_S* sensor_of(HI_U32 u32SnsId, const char* func, int line) {
     return obj;
 }
 
+// Calls a sensor's register or unregister operation (`what`) with the pipe's AE
+// and AWB records; an absent operation is reported and counts as done.
+HI_S32 sensor_callbacks(HI_S32 (*op)(VI_PIPE, ALG_LIB_S*, ALG_LIB_S*), ISP_DEV IspDev, const char* what,
+                        const char* func, int line) {
+    ALG_LIB_S stAeLib = lib_record(IspDev, HI_AE_LIB_NAME);
+    ALG_LIB_S stAwbLib = lib_record(IspDev, HI_AWB_LIB_NAME);
+    if (!op) {
+        vi_print_at(func, line, "%s failed with HI_NULL!\n", what);
+        return HI_SUCCESS;
+    }
+    const HI_S32 s32Ret = op(IspDev, &stAeLib, &stAwbLib);
+    if (s32Ret != HI_SUCCESS) vi_print_at(func, line, "%s failed with %#x!\n", what, s32Ret);
+    return s32Ret;
+}
+
 }  // namespace
 
 const SAMPLE_SNS_TYPE_E g_enSnsType[VI_MAX_SENSOR_NUM] = {
@@ -147,17 +162,9 @@ HI_S32 SAMPLE_COMM_ISP_Sensor_Regiter_callback(ISP_DEV IspDev, HI_U32 u32SnsId) 
     if (!valid_isp_pipe(IspDev, __FUNCTION__, __LINE__)) return HI_FAILURE;
     ISP_SNS_OBJ_S* obj = sensor_of(u32SnsId, __FUNCTION__, __LINE__);
     if (!obj) return HI_FAILURE;
-    ALG_LIB_S stAeLib = lib_record(IspDev, HI_AE_LIB_NAME);
-    ALG_LIB_S stAwbLib = lib_record(IspDev, HI_AWB_LIB_NAME);
-    if (obj->pfnRegisterCallback) {
-        const HI_S32 s32Ret = obj->pfnRegisterCallback(IspDev, &stAeLib, &stAwbLib);
-        if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("sensor_register_callback failed with %#x!\n", s32Ret);
-            return s32Ret;
-        }
-    } else {
-        SAMPLE_PRT("sensor_register_callback failed with HI_NULL!\n");
-    }
+    if (HI_S32 s32Ret = sensor_callbacks(obj->pfnRegisterCallback, IspDev, "sensor_register_callback", __FUNCTION__,
+                                             __LINE__))
+        return s32Ret;
     g_au32IspSnsId[IspDev] = u32SnsId;
     return HI_SUCCESS;
 }
@@ -171,18 +178,7 @@ HI_S32 SAMPLE_COMM_ISP_Sensor_UnRegiter_callback(ISP_DEV IspDev) {
     }
     ISP_SNS_OBJ_S* obj = SAMPLE_COMM_ISP_GetSnsObj(u32SnsId);
     if (!obj) return HI_FAILURE;
-    ALG_LIB_S stAeLib = lib_record(IspDev, HI_AE_LIB_NAME);
-    ALG_LIB_S stAwbLib = lib_record(IspDev, HI_AWB_LIB_NAME);
-    if (obj->pfnUnRegisterCallback) {
-        const HI_S32 s32Ret = obj->pfnUnRegisterCallback(IspDev, &stAeLib, &stAwbLib);
-        if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("sensor_unregister_callback failed with %#x!\n", s32Ret);
-            return s32Ret;
-        }
-    } else {
-        SAMPLE_PRT("sensor_unregister_callback failed with HI_NULL!\n");
-    }
-    return HI_SUCCESS;
+    return sensor_callbacks(obj->pfnUnRegisterCallback, IspDev, "sensor_unregister_callback", __FUNCTION__, __LINE__);
 }
 
 HI_S32 SAMPLE_COMM_ISP_BindSns(ISP_DEV IspDev, HI_U32 u32SnsId, SAMPLE_SNS_TYPE_E enSnsType, HI_S8 s8SnsDev) {

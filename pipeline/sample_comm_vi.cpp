@@ -1,6 +1,8 @@
 // The local input on the VI unit: the VI-VPSS modes of its pipes, then per
 // input the device, its binding to pipes, the pipes and the channels; and the
 // way down again.
+#include <iterator>
+
 #include "hi_vi.h"
 #include "sample_comm_isp.h"
 #include "sample_comm_vi.h"
@@ -273,35 +275,32 @@ HI_S32 SAMPLE_COMM_VI_DestroyVi(SAMPLE_VI_CONFIG_S* pstViConfig) {
     return HI_SUCCESS;
 }
 
-HI_S32 SAMPLE_COMM_VI_StartVi(SAMPLE_VI_CONFIG_S* pstViConfig) {
-    VI_CHECK_CONFIG(pstViConfig);
-    if (SAMPLE_COMM_VI_StartMIPI(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_StartMIPI failed!\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_SetParam(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_SetParam failed!\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_CreateVi(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_CreateVi failed!\n");
-        return HI_FAILURE;
+HI_S32 vi_run_steps(SAMPLE_VI_CONFIG_S* config, const ViStep* steps, size_t n, const char* func, int line) {
+    for (size_t i = 0; i < n; ++i) {
+        if (steps[i].run(config) != HI_SUCCESS) {
+            vi_print_at(func, line, "%s", steps[i].failure);
+            return HI_FAILURE;
+        }
     }
     return HI_SUCCESS;
 }
 
+HI_S32 SAMPLE_COMM_VI_StartVi(SAMPLE_VI_CONFIG_S* pstViConfig) {
+    VI_CHECK_CONFIG(pstViConfig);
+    // No ISP step: the local input bypasses the ISP, and a raw input starts its own.
+    static const ViStep steps[] = {
+        {SAMPLE_COMM_VI_StartMIPI, "SAMPLE_COMM_VI_StartMIPI failed!"},
+        {SAMPLE_COMM_VI_SetParam, "SAMPLE_COMM_VI_SetParam failed!"},
+        {SAMPLE_COMM_VI_CreateVi, "SAMPLE_COMM_VI_CreateVi failed!"},
+    };
+    return vi_run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
+}
+
 HI_S32 SAMPLE_COMM_VI_StopVi(SAMPLE_VI_CONFIG_S* pstViConfig) {
-    if (SAMPLE_COMM_VI_DestroyIsp(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_DestroyIsp failed !\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_DestroyVi(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_DestroyVi failed !\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_StopMIPI(pstViConfig) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_StopMIPI failed !\n");
-        return HI_FAILURE;
-    }
-    return HI_SUCCESS;
+    static const ViStep steps[] = {
+        {SAMPLE_COMM_VI_DestroyIsp, "SAMPLE_COMM_VI_DestroyIsp failed !"},
+        {SAMPLE_COMM_VI_DestroyVi, "SAMPLE_COMM_VI_DestroyVi failed !"},
+        {SAMPLE_COMM_VI_StopMIPI, "SAMPLE_COMM_VI_StopMIPI failed !"},
+    };
+    return vi_run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
 }

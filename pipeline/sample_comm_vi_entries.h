@@ -59,3 +59,12 @@ HI_S32 vi_start_pipes(SAMPLE_VI_INFO_S* entry, vi_pipe_step one, bool undo_later
 // Sets the channel attributes of one pipe: the kind's table with the entry's
 // output fields.
 HI_S32 vi_set_chn_attr(const SAMPLE_VI_INFO_S& entry, VI_PIPE pipe);
+
+// One step of a start or stop sequence and what is printed when it fails.
+struct ViStep {
+    HI_S32 (*run)(SAMPLE_VI_CONFIG_S*);
+    const char* failure;
+};
+// Runs the steps in order; the first failure prints its message (for `func`)
+// and ends the sequence with -1.
+HI_S32 vi_run_steps(SAMPLE_VI_CONFIG_S* config, const ViStep* steps, size_t n, const char* func, int line);

@@ -334,22 +334,6 @@ HI_S32 SAMPLE_COMM_VI_SetMipiAttr(SAMPLE_VI_CONFIG_S* pstViConfig) {
     });
 }
 
-// Runs the steps in order and stops at the first failure with its message.
-struct MipiStep {
-    HI_S32 (*run)(SAMPLE_VI_CONFIG_S*);
-    const char* failure;
-};
-
-static HI_S32 run_steps(SAMPLE_VI_CONFIG_S* config, const MipiStep* steps, size_t n, const char* func, int line) {
-    for (size_t i = 0; i < n; ++i) {
-        if (steps[i].run(config) != HI_SUCCESS) {
-            vi_print_at(func, line, "%s", steps[i].failure);
-            return HI_FAILURE;
-        }
-    }
-    return HI_SUCCESS;
-}
-
 static HI_S32 set_hs_mode(SAMPLE_VI_CONFIG_S*) { return SAMPLE_COMM_VI_SetMipiHsMode(MIPI_HS_MODE); }
 
 HI_S32 SAMPLE_COMM_VI_StartMIPI(SAMPLE_VI_CONFIG_S* pstViConfig) {
@@ -359,7 +343,7 @@ HI_S32 SAMPLE_COMM_VI_StartMIPI(SAMPLE_VI_CONFIG_S* pstViConfig) {
         SAMPLE_PRT("SAMPLE_COMM_VI_SetMipiAttr failed!\n");
         return HI_FAILURE;
     }
-    static const MipiStep steps[] = {
+    static const ViStep steps[] = {
         {set_hs_mode, "SAMPLE_COMM_VI_SetMipiHsMode failed!"},
         {SAMPLE_COMM_VI_EnableMipiClock, "SAMPLE_COMM_VI_EnableMipiClock failed!"},
         {SAMPLE_COMM_VI_ResetMipi, "SAMPLE_COMM_VI_ResetMipi failed!"},
@@ -369,17 +353,17 @@ HI_S32 SAMPLE_COMM_VI_StartMIPI(SAMPLE_VI_CONFIG_S* pstViConfig) {
         {SAMPLE_COMM_VI_UnresetMipi, "SAMPLE_COMM_VI_UnresetMipi failed!"},
         {SAMPLE_COMM_VI_UnresetSensor, "SAMPLE_COMM_VI_UnresetSensor failed!"},
     };
-    return run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
+    return vi_run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
 }
 
 HI_S32 SAMPLE_COMM_VI_StopMIPI(SAMPLE_VI_CONFIG_S* pstViConfig) {
     VI_CHECK_CONFIG(pstViConfig);
-    static const MipiStep steps[] = {
+    static const ViStep steps[] = {
         {SAMPLE_COMM_VI_ResetSensor, "SAMPLE_COMM_VI_ResetSensor failed!"},
         {SAMPLE_COMM_VI_DisableSensorClock, "SAMPLE_COMM_VI_DisableSensorClock failed!"},
         {SAMPLE_COMM_VI_ResetMipi, "SAMPLE_COMM_VI_ResetMipi failed!"},
         {SAMPLE_COMM_VI_ClearMipi, "SAMPLE_COMM_VI_ClearMipi failed!"},
         {SAMPLE_COMM_VI_DisableMipiClock, "SAMPLE_COMM_VI_DisableMipiClock failed!"},
     };
-    return run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
+    return vi_run_steps(pstViConfig, steps, std::size(steps), __FUNCTION__, __LINE__);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 
 #include "sample_comm_isp.h"
 #include "sample_comm_vi.h"
@@ -62,31 +63,20 @@ HI_S32 wait_isp_switch(ISP_DEV pipe, bool wdr_changed) {
 }  // namespace
 
 HI_S32 SAMPLE_COMM_VI_SwitchMode_StopVI(SAMPLE_VI_CONFIG_S* pstViConfigSrc) {
-    if (SAMPLE_COMM_VI_DestroyVi(pstViConfigSrc) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_DestroyVi failed !\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_StopMIPI(pstViConfigSrc) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_StopMIPI failed !\n");
-        return HI_FAILURE;
-    }
-    return HI_SUCCESS;
+    static const ViStep steps[] = {
+        {SAMPLE_COMM_VI_DestroyVi, "SAMPLE_COMM_VI_DestroyVi failed !"},
+        {SAMPLE_COMM_VI_StopMIPI, "SAMPLE_COMM_VI_StopMIPI failed !"},
+    };
+    return vi_run_steps(pstViConfigSrc, steps, std::size(steps), __FUNCTION__, __LINE__);
 }
 
 HI_S32 SAMPLE_COMM_VI_SwitchMode(SAMPLE_VI_CONFIG_S* pstViConfigDes) {
-    if (SAMPLE_COMM_VI_StartMIPI(pstViConfigDes) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_StartMIPI failed!\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_ModeSwitch_VI_CreateVi(pstViConfigDes) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VI_CreateVi failed!\n");
-        return HI_FAILURE;
-    }
-    if (SAMPLE_COMM_VI_SwitchISPMode(pstViConfigDes) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_ModeSwitch_VI_CreateIsp!\n");
-        return HI_FAILURE;
-    }
-    return HI_SUCCESS;
+    static const ViStep steps[] = {
+        {SAMPLE_COMM_VI_StartMIPI, "SAMPLE_COMM_VI_StartMIPI failed!"},
+        {SAMPLE_COMM_ModeSwitch_VI_CreateVi, "SAMPLE_COMM_VI_CreateVi failed!"},
+        {SAMPLE_COMM_VI_SwitchISPMode, "SAMPLE_COMM_ModeSwitch_VI_CreateIsp!"},
+    };
+    return vi_run_steps(pstViConfigDes, steps, std::size(steps), __FUNCTION__, __LINE__);
 }
 
 HI_S32 SAMPLE_COMM_VI_ModeSwitchCreateSingleViPipe(VI_PIPE ViPipe, VI_PIPE_ATTR_S* pstPipeAttr) {

@@ -71,7 +71,7 @@ class Isp : public vi_test::ViFixture {
 protected:
     void SetUp() override {
         ViFixture::SetUp();
-        vi_test::start_media();
+        vi_test::start_system();
     }
     void TearDown() override {
         sample_thread_create = pthread_create;

@@ -79,7 +79,7 @@ class RawCapture : public vi_test::ViFixture {
 protected:
     void SetUp() override {
         ViFixture::SetUp();
-        vi_test::start_media();
+        vi_test::start_system();
         old_cwd_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("mosaro_raw_" + std::to_string(getpid()));
         fs::remove_all(dir_);
@@ -113,6 +113,21 @@ protected:
                     if (v >> b & 1) f.data[y * f.stride + bit / 8] |= uint8_t(1u << (bit % 8));
                 }
             }
+        }
+        return f;
+    }
+    // A line-compressed 12-bit frame of zeros; line y starts with length word words[y].
+    static mpi_test::RawFrame compressed_frame(HI_U32 width, HI_U32 stride, const std::vector<HI_U16>& words) {
+        mpi_test::RawFrame f;
+        f.width = width;
+        f.height = HI_U32(words.size());
+        f.stride = stride;
+        f.format = PIXEL_FORMAT_RGB_BAYER_12BPP;
+        f.compress = COMPRESS_MODE_LINE;
+        f.data.assign(size_t(stride) * words.size(), 0);
+        for (size_t y = 0; y < words.size(); ++y) {
+            f.data[y * stride] = uint8_t(words[y]);
+            f.data[y * stride + 1] = uint8_t(words[y] >> 8);
         }
         return f;
     }
@@ -165,18 +180,9 @@ TEST_F(RawCapture, TenBitFramesEndToEnd) {
 }
 
 TEST_F(RawCapture, CompressedFramesWriteTheParametersAndTheirLines) {
-    mpi_test::RawFrame f;
-    f.width = 64;
-    f.height = 3;
-    f.stride = 256;
-    f.format = PIXEL_FORMAT_RGB_BAYER_12BPP;
-    f.compress = COMPRESS_MODE_LINE;
-    f.data.assign(768, 0);
-    const HI_U16 words[3] = {0x0009, 0x0000, 0x000F};  // 160, 16 and 256 bytes
-    for (int y = 0; y < 3; ++y) {
-        f.data[y * 256] = uint8_t(words[y]);
+    mpi_test::RawFrame f = compressed_frame(64, 256, {0x0009, 0x0000, 0x000F});  // 160, 16 and 256 bytes
+    for (int y = 0; y < 3; ++y)
         for (int i = 2; i < 256; ++i) f.data[y * 256 + i] = uint8_t(y * 50 + i);
-    }
     ASSERT_EQ(mpi_test::vi_queue_pipe_frame(0, f), 0);
     ASSERT_EQ(mpi_test::vi_queue_pipe_frame(0, f), 0);
     ASSERT_EQ(SAMPLE_COMM_VI_StartDumpRawThread(0, 1, "cmp"), 0);
@@ -192,14 +198,7 @@ TEST_F(RawCapture, CompressedFramesWriteTheParametersAndTheirLines) {
 }
 
 TEST_F(RawCapture, CompressedLineLongerThanItsStrideFailsTheSave) {
-    mpi_test::RawFrame f;
-    f.width = 64;
-    f.height = 2;
-    f.stride = 64;
-    f.format = PIXEL_FORMAT_RGB_BAYER_12BPP;
-    f.compress = COMPRESS_MODE_LINE;
-    f.data.assign(128, 0);
-    f.data[64] = 0x04;  // line 1 claims 80 bytes
+    const mpi_test::RawFrame f = compressed_frame(64, 64, {0x0000, 0x0004});  // line 1 claims 80 bytes
     ASSERT_EQ(mpi_test::vi_queue_pipe_frame(0, f), 0);
     ASSERT_EQ(mpi_test::vi_queue_pipe_frame(0, f), 0);
     ASSERT_EQ(mpi_test::vi_queue_pipe_frame(0, f), 0);

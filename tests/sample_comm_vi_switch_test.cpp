@@ -17,7 +17,7 @@ class ModeSwitch : public vi_test::ViFixture {
 protected:
     void SetUp() override {
         ViFixture::SetUp();
-        vi_test::start_media();
+        vi_test::start_system();
         cfg_ = vi_test::running_config();
         cfg_.astViInfo[1] = vi_test::sensor_entry(SONY_IMX334_MIPI_8M_30FPS_12BIT, 1, 1, 0);
         cfg_.as32WorkingViId[0] = 1;

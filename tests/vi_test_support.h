@@ -10,6 +10,7 @@
 #include "mpi_test_isp.h"
 #include "mpi_test_mipi_rx.h"
 #include "mpi_test_vi.h"
+#include "output_fixture.h"
 #include "sample_comm_vi.h"
 
 namespace vi_test {
@@ -54,15 +55,7 @@ inline SAMPLE_VI_INFO_S sensor_entry(SAMPLE_SNS_TYPE_E kind, int slot, VI_DEV de
 }
 
 // Starts VB (one small common pool) and SYS.
-inline void start_media() {
-    VB_CONFIG_S vb{};
-    vb.u32MaxPoolCnt = 1;
-    vb.astCommPool[0].u64BlkSize = 4096;
-    vb.astCommPool[0].u32BlkCnt = 2;
-    ASSERT_EQ(HI_MPI_VB_SetConfig(&vb), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
-}
+using output_test::start_system;
 
 // What `f` printed on standard output.
 template <class F>

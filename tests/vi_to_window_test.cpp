@@ -21,7 +21,7 @@ class InputToWindow : public vi_test::ViFixture {
 protected:
     void SetUp() override {
         ViFixture::SetUp();
-        vi_test::start_media();
+        vi_test::start_system();
     }
 };
 

@@ -16,7 +16,7 @@ class ViUnit : public vi_test::ViFixture {
 protected:
     void SetUp() override {
         ViFixture::SetUp();
-        vi_test::start_media();
+        vi_test::start_system();
         dev_.enIntfMode = VI_MODE_BT1120_STANDARD;
         dev_.enScanMode = VI_SCAN_PROGRESSIVE;
         dev_.stSize = {1920, 1080};
