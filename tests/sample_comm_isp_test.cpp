@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "sample_comm_isp.h"
 #include "sample_comm_thread.h"
@@ -283,11 +285,14 @@ TEST_F(Isp, UnitStatesRunLoopAndLibraryNames) {
     ASSERT_TRUE(mpi_test::isp_wait_running(0, 2000));
     EXPECT_EQ(HI_MPI_ISP_Run(0), HI_ERR_ISP_BUSY);
     attr.enWDRMode = WDR_MODE_2To1_LINE;
+    mpi_test::isp_hold_switch(0, true);
     ASSERT_EQ(HI_MPI_ISP_SetPubAttr(0, &attr), 0);
     ISP_INNER_STATE_INFO_S inner{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(HI_MPI_ISP_QueryInnerStateInfo(0, &inner), 0);
-    EXPECT_EQ(inner.bWDRSwitchFinish, HI_FALSE) << "the switch takes a few frames";
+    EXPECT_EQ(inner.bWDRSwitchFinish, HI_FALSE) << "a WDR switch is pending";
     EXPECT_EQ(inner.bResSwitchFinish, HI_TRUE);
+    mpi_test::isp_hold_switch(0, false);
     for (int i = 0; i < 200 && !inner.bWDRSwitchFinish; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         HI_MPI_ISP_QueryInnerStateInfo(0, &inner);
