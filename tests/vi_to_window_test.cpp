@@ -25,22 +25,6 @@ protected:
     }
 };
 
-SAMPLE_VO_CONFIG_S output_config() {
-    SAMPLE_VO_CONFIG_S c{};
-    c.VoDev = 0;
-    c.enVoIntfType = VO_INTF_HDMI;
-    c.enIntfSync = VO_OUTPUT_1080P30;
-    c.enPicSize = PIC_1080P;
-    c.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-    c.stDispRect = {0, 0, 1920, 1080};
-    c.stImageSize = {1920, 1080};
-    c.enVoPartMode = VO_PART_MODE_SINGLE;
-    c.u32DisBufLen = 3;
-    c.enDstDynamicRange = DYNAMIC_RANGE_SDR8;
-    c.enVoMode = VO_MODE_9_1;
-    return c;
-}
-
 TEST_F(InputToWindow, ColourBarsOfTheLocalInputFillWindowZero) {
     SAMPLE_VI_CONFIG_S vi = vi_test::running_config();
     ASSERT_EQ(SAMPLE_COMM_VI_SetParam(&vi), 0);
@@ -60,7 +44,10 @@ TEST_F(InputToWindow, ColourBarsOfTheLocalInputFillWindowZero) {
     chn[0].stFrameRate = {-1, -1};
     const HI_S32 enable[4] = {1, 0, 0, 0};
     ASSERT_EQ(SAMPLE_COMM_VPSS_Start(0, enable, &grp, chn), 0);
-    SAMPLE_VO_CONFIG_S vo = output_config();
+    SAMPLE_VO_CONFIG_S vo{};
+    ASSERT_EQ(SAMPLE_COMM_VO_GetDefConfig(&vo), 0);
+    vo.enPicSize = PIC_1080P;
+    vo.enVoMode = VO_MODE_9_1;  // the switcher's running layout
     ASSERT_EQ(SAMPLE_COMM_VO_StartVO(&vo), 0);
     ASSERT_EQ(SAMPLE_COMM_VI_Bind_VPSS(0, 0, 0), 0);
     ASSERT_EQ(SAMPLE_COMM_VPSS_Bind_VO(0, 0, 0, 0), 0);
