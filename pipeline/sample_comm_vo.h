@@ -62,8 +62,8 @@ typedef struct {
 
 typedef struct {
     VO_WBC_SOURCE_TYPE_E enSourceType;
-    DYNAMIC_RANGE_E enDynamicRange;  // -1 keeps stWbcAttr's
-    COMPRESS_MODE_E enCompressMode;  // -1 keeps stWbcAttr's
+    HI_S32 enDynamicRange;  // DYNAMIC_RANGE_E, or -1 to keep stWbcAttr's
+    HI_S32 enCompressMode;  // COMPRESS_MODE_E, or -1 to keep stWbcAttr's
     HI_S32 s32Depth;                 // negative: depth left alone; otherwise 5
     VO_WBC VoWbc;
     VO_WBC_ATTR_S stWbcAttr;

@@ -5,6 +5,7 @@
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
+#include "mipi_tx_driver.h"
 #include "mpi_test_vo.h"
 #include "vo_compositor.h"
 #include "vo_unit.h"
@@ -197,6 +198,7 @@ Unit& unit() {
         for (int d = 0; d < VO_MAX_DEV_NUM; ++d) v->compositor[d] = std::make_unique<Compositor>(d);
         register_receiver(HI_ID_VO, v);
         on_sys_exit(kExitVo, [] { unit().reset(); });
+        install_mipi_tx_driver();  // the panel interface of the output
         return v;
     }();
     return *u;

@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "core/compositor_hooks.h"
+#include "mpi_test_vo.h"
 
 namespace mpi::core::vo {
 namespace {
+
+// Tests hold the frame clock so that only the frames they compose exist.
+std::atomic<bool> g_clock_held{false};
 
 // One enabled window as the compositor draws it.
 struct Item {
@@ -141,7 +145,7 @@ void Compositor::run(std::chrono::nanoseconds period) {
     std::unique_lock<std::mutex> l(clock_lock_);
     while (running_) {
         l.unlock();
-        compose_now();
+        if (!g_clock_held.load()) compose_now();
         l.lock();
         next += period;
         const auto now = std::chrono::steady_clock::now();
@@ -205,3 +209,5 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
 }
 
 }  // namespace mpi::core::vo
+
+void mpi_test::vo_hold_clock(bool held) { mpi::core::vo::g_clock_held = held; }

@@ -46,8 +46,9 @@ void Y4mWriter::push(const PictureRef& frame) {
 }
 
 // Opens the output without blocking: a FIFO without a reader is retried until
-// one comes or the writer closes. -1 when it never opens.
+// one comes, or the writer closes and has waited its while. -1 when it never opens.
 int Y4mWriter::open_output() {
+    int waited_ms = 0;
     for (;;) {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd >= 0) return fd;
@@ -56,7 +57,14 @@ int Y4mWriter::open_output() {
             return -1;
         }
         std::unique_lock<std::mutex> l(lock_);
-        if (wake_.wait_for(l, std::chrono::milliseconds(kPollMs), [this] { return closing_; })) return -1;
+        if (closing_) {
+            // A closing writer with frames still waits a while for a reader.
+            if (queue_.empty() || (waited_ms += kPollMs) > kStalledCloseMs) return -1;
+            l.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            continue;
+        }
+        wake_.wait_for(l, std::chrono::milliseconds(kPollMs), [this] { return closing_; });
     }
 }
 

@@ -10,6 +10,7 @@
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "mpi_test.h"
+#include "mpi_test_vo.h"
 
 namespace output_test {
 
@@ -33,6 +34,19 @@ protected:
         start_system();
     }
     void TearDown() override { mpi_test::reset_platform(); }
+};
+
+// The same with the frame clocks held: only the frames a test composes exist.
+class HeldClockTest : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        mpi_test::vo_hold_clock(true);
+    }
+    void TearDown() override {
+        OutputTest::TearDown();
+        mpi_test::vo_hold_clock(false);
+    }
 };
 
 struct Rgb {

@@ -72,5 +72,7 @@ PictureRef vo_compose_now(int dev = 0);
 PictureRef vo_capture(int dev = 0);
 // The next picture the device composes, or null after the time-out.
 PictureRef vo_wait_frame(int dev, int timeout_ms);
+// While held, the frame clocks compose nothing: only vo_compose_now does.
+void vo_hold_clock(bool held);
 
 }  // namespace mpi_test

@@ -1,0 +1,35 @@
+// Test-side interface of the fake "/dev/hi_mipi_tx" driver: what it was
+// sent, in order, with the waits between, and fault injection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "hi_mipi_tx.h"
+
+namespace mpi_test {
+
+struct MipiTxEvent {
+    enum Kind { Open, Close, Config, Command, Enable, Wait };
+    MipiTxEvent(Kind k) : kind(k) {}  // NOLINT: implicit, so a kind alone makes an event
+
+    Kind kind;
+    combo_dev_cfg_t config{};     // Config
+    cmd_info_t command{};         // Command
+    std::vector<uint8_t> payload; // Command: the long-write bytes copied from `command.cmd`
+    uint32_t wait_us = 0;         // Wait
+};
+
+// Installs the driver and clears its log, faults and state.
+void mipi_tx_reset();
+std::vector<MipiTxEvent> mipi_tx_log();
+// Puts a wait into the log: a sleep replacement for tests calls this.
+void mipi_tx_record_wait(uint32_t microseconds);
+// The nth request (1-based, counted from now) with number `request_nr`
+// (1 configuration, 2 command, 3 enable) fails with `error` (an errno).
+void mipi_tx_fail(unsigned request_nr, int nth, int error);
+bool mipi_tx_enabled();
+int mipi_tx_open_descriptors();
+
+}  // namespace mpi_test
