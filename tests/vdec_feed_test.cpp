@@ -161,6 +161,21 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
     EXPECT_EQ(sends()[0].args[1], 1000) << "all available bytes, as the next unit has not begun";
 }
 
+TEST_F(VdecFeed, StreamModeSendsWhatWaitsWithoutEndingTheStream) {
+    param_.s32StreamMode = 0;
+    Ring ring(msg_.get());
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(slice_unit(1500)), 0);
+    ASSERT_EQ(ring.write(slice_unit(1500)), 0);
+    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    ASSERT_FALSE(sends().empty());
+    for (const auto& c : sends()) {
+        EXPECT_EQ(c.args[2], 0) << "a short read of a ring is not the end of the stream";
+        EXPECT_EQ(c.result, HI_SUCCESS);
+    }
+}
+
 TEST_F(VdecFeed, CutOfAWrappedRingStopsAtTheEndMark) {
     Ring ring(msg_.get());
     const Bytes old_lap = slice_unit(3000), stale = slice_unit(200);
