@@ -43,7 +43,7 @@ struct Isp {
 };
 
 Isp& state() {
-    static Isp s;
+    static Isp& s = *new Isp;  // never destroyed: threads may outlive exit()
     return s;
 }
 

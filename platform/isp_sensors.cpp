@@ -41,7 +41,7 @@ struct Registers {
 };
 
 Registers& registers() {
-    static Registers r;
+    static Registers& r = *new Registers;  // never destroyed: threads may outlive exit()
     return r;
 }
 

@@ -174,7 +174,7 @@ HI_S32 check_chn(VI_PIPE pipe, VI_CHN chn) {
 }  // namespace
 
 Vi& state() {
-    static Vi v;
+    static Vi& v = *new Vi;  // never destroyed: threads may outlive exit()
     return v;
 }
 

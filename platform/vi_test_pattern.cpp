@@ -28,8 +28,9 @@ void fill_rect(ImageView& v, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
 
 // The still part of the pattern, drawn once per size.
 const Image& background(uint32_t width, uint32_t height) {
-    static std::mutex lock;
-    static std::map<std::pair<uint32_t, uint32_t>, Image> cache;
+    // Never destroyed: input workers may still draw while the process exits.
+    static std::mutex& lock = *new std::mutex;
+    static auto& cache = *new std::map<std::pair<uint32_t, uint32_t>, Image>;
     std::lock_guard<std::mutex> l(lock);
     auto it = cache.find({width, height});
     if (it != cache.end()) return it->second;

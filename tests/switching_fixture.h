@@ -14,7 +14,7 @@
 #include "command_gate.h"
 #include "command_reader.h"
 #include "do_switch.h"
-#include "media_system.h"
+#include "output_fixture.h"
 #include "mpi_test.h"
 #include "mpi_test_vo.h"
 #include "qv_osd.h"
@@ -42,7 +42,7 @@ class SwitchingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mpi_test::reset_platform();
-        start_media_system();
+        output_test::start_system();
         forget_titles();
         SAMPLE_VO_CONFIG_S cfg;
         ASSERT_EQ(SAMPLE_COMM_VO_GetDefConfig(&cfg), HI_SUCCESS);

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "child_process.h"
-#include "media_system.h"
+#include "output_fixture.h"
 #include "mpi_test.h"
 #include "mpi_test_rgn.h"
 #include "qv_osd.h"
@@ -97,7 +97,7 @@ const TitleBitmap& expected_title(int winclass, int source, bool selected) {
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     mpi_test::reset_platform();
-    start_media_system();
+    output_test::start_system();
     forget_titles();
     ::testing::internal::CaptureStdout();
     QV_OSD_Init(0, winclass, source, selected ? 1 : 0);
@@ -316,8 +316,11 @@ TEST_F(MosaroRun, CommandScriptThroughEveryLayoutThenExit) {
     EXPECT_TRUE(screen_shows(nine_plus_one()));
     expect_fed(kAllSources);
 
+    // Switch lines are flushed with the next cursor move's lines.
+    command("right");
+    EXPECT_TRUE(screen_shows(nine_plus_one(9, 1)));
     const std::string log = log_text();
-    EXPECT_EQ(count_of(log, "begin msg->pos"), 6u) << log;  // three cursor moves, two lines each
+    EXPECT_EQ(count_of(log, "begin msg->pos"), 8u) << log;  // four cursor moves, two lines each
     EXPECT_EQ(count_of(log, "previous_mode_all = "), 8u) << log;
     EXPECT_NE(log.find("previous_mode_all = 199    cmd         =191 \n"), std::string::npos) << log;
     EXPECT_NE(log.find("previous_mode_all = 191    cmd         =191 \n"), std::string::npos) << log;
