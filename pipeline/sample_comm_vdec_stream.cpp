@@ -1,0 +1,171 @@
+// The stream-sending threads: each waits for data in its ring, cuts one unit
+// at the read index, hands it to its decoder channel in place and consumes it.
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include "sample_comm_vdec.h"
+#include "stream_ring.h"
+#include "vdec_unit_cut.h"
+
+namespace {
+
+// The thread cuts only once this many bytes wait in its ring.
+constexpr uint32_t kMinAvailable = 1000;
+
+// Where the next unit lies: its first byte, the bytes that may be scanned, and
+// the ring's generation when they were looked at.
+struct RingView {
+    const HI_U8* data = nullptr;
+    HI_S32 span = 0;
+    uint32_t generation = 0;
+};
+
+// Paused, the thread reads nothing. It looks at its control word again after
+// a second, or as soon as the word changes.
+void wait_while_paused(const VDEC_THREAD_PARAM_S* p) {
+    for (int slept_ms = 0; slept_ms < 1000 && VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE; slept_ms += 10)
+        usleep(10000);
+}
+
+// Polls every millisecond until enough bytes wait; false as soon as the
+// control word asks for anything but running.
+bool wait_for_data(const VDEC_THREAD_PARAM_S* p, RingView* view) {
+    message_info* msg = p->msg;
+    const int k = p->s32ChnId;
+    for (;;) {
+        usleep(1000);
+        if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_START) return false;
+        pthread_mutex_lock(&mutex);
+        const bool enough = ringDataAvailable(msg, k) >= kMinAvailable;
+        if (enough) {
+            view->data = msg->buff[k] + msg->readerindex[k];
+            view->span = static_cast<HI_S32>(ringReadableSpan(msg, k));
+            view->generation = msg->generation[k];
+        }
+        pthread_mutex_unlock(&mutex);
+        if (enough) return true;
+    }
+}
+
+// False when the intake emptied the ring since `view` was taken: the bytes
+// cut may be gone, and the read index must not move past the writer's.
+bool ring_unchanged(const VDEC_THREAD_PARAM_S* p, const RingView& view) {
+    pthread_mutex_lock(&mutex);
+    const bool same = p->msg->generation[p->s32ChnId] == view.generation;
+    pthread_mutex_unlock(&mutex);
+    return same;
+}
+
+void consume(const VDEC_THREAD_PARAM_S* p, const RingView& view, HI_S32 len) {
+    pthread_mutex_lock(&mutex);
+    if (p->msg->generation[p->s32ChnId] == view.generation) ringConsume(p->msg, p->s32ChnId, static_cast<uint32_t>(len));
+    pthread_mutex_unlock(&mutex);
+}
+
+// Refusals that the same packet meets again however often it is sent.
+bool never_accepted(HI_S32 ret) { return ret == HI_ERR_VDEC_SIZE_NOT_ENOUGH || ret == HI_ERR_VDEC_ILLEGAL_PARAM; }
+
+// Sends one unit; a refused unit is sent again while the thread runs.
+void send_unit(const VDEC_THREAD_PARAM_S* p, const VDEC_STREAM_S* stream) {
+    HI_S32 ret = HI_MPI_VDEC_SendStream(p->s32ChnId, stream, p->s32MilliSec);
+    while (ret != HI_SUCCESS && VDEC_GetThreadCtrl(p) == THREAD_CTRL_START) {
+        if (never_accepted(ret)) {
+            SAMPLE_PRT("chn %d drops a unit of %u bytes that the decoder can never take (%#x)\n", p->s32ChnId,
+                       stream->u32Len, static_cast<unsigned>(ret));
+            return;
+        }
+        usleep(static_cast<useconds_t>(p->s32IntervalTime));
+        printf("HI_MPI_VDEC_SendStream fail for 0x%x ,pstVdecThreadParam->s32ChnId =%d \n", static_cast<unsigned>(ret),
+               p->s32ChnId);
+        ret = HI_MPI_VDEC_SendStream(p->s32ChnId, stream, p->s32MilliSec);
+    }
+}
+
+const char* codec_name(PAYLOAD_TYPE_E type) {
+    switch (type) {
+        case PT_H264: return "H264";
+        case PT_H265: return "H265";
+        default: return "JPEG";
+    }
+}
+
+}  // namespace
+
+HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
+    VDEC_THREAD_PARAM_S* p = static_cast<VDEC_THREAD_PARAM_S*>(pArgs);
+    prctl(PR_SET_NAME, "VideoSendStream", 0, 0, 0);
+
+    if (p->s32ChnId < 0 || p->s32ChnId >= RING_COUNT) {
+        SAMPLE_PRT("chn %d has no stream ring!\n", p->s32ChnId);
+        return reinterpret_cast<HI_VOID*>(static_cast<intptr_t>(HI_FAILURE));
+    }
+    // The unit is sent in place from the ring; the working block holds no data.
+    HI_U8* block = static_cast<HI_U8*>(malloc(static_cast<size_t>(p->s32MinBufSize > 0 ? p->s32MinBufSize : 1)));
+    if (block == nullptr) {
+        SAMPLE_PRT("chn %d can't alloc %d in send stream thread!\n", p->s32ChnId, p->s32MinBufSize);
+        return reinterpret_cast<HI_VOID*>(static_cast<intptr_t>(HI_FAILURE));
+    }
+    fflush(stdout);
+
+    HI_U64 pts = p->u64PtsInit;
+    while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
+        if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
+            wait_while_paused(p);
+            continue;
+        }
+        RingView view;
+        if (!wait_for_data(p, &view)) continue;
+
+        VDEC_UNIT_CUT_S cut;
+        VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
+        if (cut.bCut && !cut.bFindStart) {
+            SAMPLE_PRT("chn %d can not find %s start code!s32ReadLen %d, s32UsedBytes %d.!\n", p->s32ChnId,
+                       codec_name(p->enType), cut.s32Len, 0);
+        }
+        if (ring_unchanged(p, view)) {
+            VDEC_STREAM_S stream = {};
+            stream.u32Len = static_cast<HI_U32>(cut.s32Len - cut.s32StartOffset);
+            stream.u64PTS = pts;
+            stream.bEndOfFrame = p->s32StreamMode == 1 ? HI_TRUE : HI_FALSE;
+            stream.bEndOfStream = HI_FALSE;  // a ring never ends
+            stream.bDisplay = HI_TRUE;
+            stream.pu8Addr = const_cast<HI_U8*>(view.data) + cut.s32StartOffset;
+            send_unit(p, &stream);
+            consume(p, view, cut.s32Len);
+        }
+        pts += p->u64PtsIncrease;
+        usleep(static_cast<useconds_t>(p->s32IntervalTime));
+    }
+
+    VDEC_STREAM_S end_of_stream = {};
+    end_of_stream.bEndOfStream = HI_TRUE;
+    HI_MPI_VDEC_SendStream(p->s32ChnId, &end_of_stream, -1);
+    printf("\33[0;35m chn %d send steam thread return ...  \33[0;39m\n", p->s32ChnId);
+    fflush(stdout);
+    free(block);
+    return reinterpret_cast<HI_VOID*>(static_cast<intptr_t>(HI_SUCCESS));
+}
+
+HI_VOID SAMPLE_COMM_VDEC_StartSendStream(HI_S32 s32ChnNum, VDEC_THREAD_PARAM_S* pstVdecSend,
+                                         pthread_t* pVdecThread) {
+    for (HI_S32 i = 0; i < s32ChnNum; ++i) {
+        pVdecThread[i] = 0;
+        if (pthread_create(&pVdecThread[i], nullptr, SAMPLE_COMM_VDEC_SendStream, &pstVdecSend[i]) != 0) {
+            pVdecThread[i] = 0;  // never joined
+            SAMPLE_PRT("chn %d send stream thread create fail!\n", i);
+        }
+    }
+}
+
+HI_VOID SAMPLE_COMM_VDEC_StopSendStream(HI_S32 s32ChnNum, VDEC_THREAD_PARAM_S* pstVdecSend, pthread_t* pVdecThread) {
+    for (HI_S32 i = 0; i < s32ChnNum; ++i) {
+        VDEC_SetThreadCtrl(&pstVdecSend[i], THREAD_CTRL_STOP);
+        HI_MPI_VDEC_StopRecvStream(i);
+        if (pVdecThread[i] != 0) {
+            pthread_join(pVdecThread[i], nullptr);
+            pVdecThread[i] = 0;
+        }
+    }
+}

@@ -1,0 +1,230 @@
+// VDEC unit: decoder channels 0-127 and the module parameters. Each channel
+// decodes with libavcodec on a worker of its own (vdec/channel.h).
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "core/call_gate.h"
+#include "core/lifecycle.h"
+#include "hi_vdec.h"
+#include "mpi_test_vdec.h"
+#include "vdec/channel.h"
+
+namespace mpi::vdec {
+namespace {
+
+VDEC_MOD_PARAM_S default_mod_param() {
+    VDEC_MOD_PARAM_S p{};
+    p.enVdecVBSource = VB_SOURCE_MODULE;
+    p.stVideoModParam = {VDEC_MAX_PIC_SIZE, VDEC_MAX_PIC_SIZE, 200};
+    p.stPictureModParam = {VDEC_MAX_PIC_SIZE, VDEC_MAX_PIC_SIZE, HI_TRUE};
+    return p;
+}
+
+struct Unit {
+    std::mutex lock;  // the module parameters and the channel count
+    VDEC_MOD_PARAM_S mod = default_mod_param();
+    int live_channels = 0;
+    std::mutex admin[VDEC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
+    std::unique_ptr<Channel> channels[VDEC_MAX_CHN_NUM];
+
+    Unit() {
+        for (int i = 0; i < VDEC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
+    }
+};
+
+void shut_down();
+
+// Never freed: a thread still calling after SYS exit finds it intact.
+Unit& unit() {
+    static Unit* u = [] {
+        Unit* made = new Unit;
+        core::on_sys_exit(core::kExitVdec, shut_down);
+        return made;
+    }();
+    return *u;
+}
+
+HI_S32 destroy_channel(int chn) {
+    Unit& u = unit();
+    std::lock_guard<std::mutex> a(u.admin[chn]);
+    const HI_S32 r = u.channels[chn]->destroy();
+    if (r == HI_SUCCESS) {
+        std::lock_guard<std::mutex> l(u.lock);
+        --u.live_channels;
+    }
+    return r;
+}
+
+void shut_down() {
+    for (int chn = 0; chn < VDEC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
+    Unit& u = unit();
+    std::lock_guard<std::mutex> l(u.lock);
+    u.mod = default_mod_param();
+}
+
+bool chn_valid(VDEC_CHN chn) { return chn >= 0 && chn < VDEC_MAX_CHN_NUM; }
+
+// The checks every channel call starts with.
+HI_S32 check_call(VDEC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
+    if (!chn_valid(chn)) return HI_ERR_VDEC_INVALID_CHNID;
+    if (!ptr) return HI_ERR_VDEC_NULL_PTR;
+    if (!core::sys_running()) return HI_ERR_VDEC_NOT_READY;
+    return HI_SUCCESS;
+}
+
+Channel& channel(VDEC_CHN chn) { return *unit().channels[chn]; }
+
+}  // namespace
+}  // namespace mpi::vdec
+
+using namespace mpi::core;
+using namespace mpi::vdec;
+
+extern "C" {
+
+HI_S32 HI_MPI_VDEC_SetModParam(const VDEC_MOD_PARAM_S* p) {
+    return gate("HI_MPI_VDEC_SetModParam", {p ? int64_t(p->enVdecVBSource) : -1}, [&]() -> HI_S32 {
+        if (!p) return HI_ERR_VDEC_NULL_PTR;
+        if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
+        if (p->enVdecVBSource < 0 || p->enVdecVBSource >= VB_SOURCE_BUTT) return HI_ERR_VDEC_ILLEGAL_PARAM;
+        Unit& u = unit();
+        std::lock_guard<std::mutex> l(u.lock);
+        if (u.live_channels > 0) return HI_ERR_VDEC_NOT_PERM;
+        u.mod = *p;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_VDEC_GetModParam(VDEC_MOD_PARAM_S* p) {
+    return gate("HI_MPI_VDEC_GetModParam", {}, [&]() -> HI_S32 {
+        if (!p) return HI_ERR_VDEC_NULL_PTR;
+        if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
+        Unit& u = unit();
+        std::lock_guard<std::mutex> l(u.lock);
+        *p = u.mod;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_VDEC_CreateChn(VDEC_CHN chn, const VDEC_CHN_ATTR_S* a) {
+    return gate("HI_MPI_VDEC_CreateChn",
+                {chn, a ? int64_t(a->enType) : -1, a ? int64_t(a->enMode) : -1, a ? int64_t(a->u32PicWidth) : -1,
+                 a ? int64_t(a->u32PicHeight) : -1, a ? int64_t(a->u32FrameBufCnt) : -1},
+                [&]() -> HI_S32 {
+                    if (HI_S32 r = check_call(chn, a)) return r;
+                    Unit& u = unit();
+                    std::lock_guard<std::mutex> admin(u.admin[chn]);
+                    VB_SOURCE_E source;
+                    {
+                        std::lock_guard<std::mutex> l(u.lock);
+                        source = u.mod.enVdecVBSource;
+                        ++u.live_channels;  // before creating: the source cannot change meanwhile
+                    }
+                    const HI_S32 r = u.channels[chn]->create(*a, source);
+                    if (r != HI_SUCCESS) {
+                        std::lock_guard<std::mutex> l(u.lock);
+                        --u.live_channels;
+                    }
+                    return r;
+                });
+}
+
+HI_S32 HI_MPI_VDEC_DestroyChn(VDEC_CHN chn) {
+    return gate("HI_MPI_VDEC_DestroyChn", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return destroy_channel(chn);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_GetChnAttr(VDEC_CHN chn, VDEC_CHN_ATTR_S* a) {
+    return gate("HI_MPI_VDEC_GetChnAttr", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, a)) return r;
+        return channel(chn).get_attr(a);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_SetChnParam(VDEC_CHN chn, const VDEC_CHN_PARAM_S* p) {
+    return gate("HI_MPI_VDEC_SetChnParam", {chn, p ? int64_t(p->u32DisplayFrameNum) : -1}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, p)) return r;
+        return channel(chn).set_param(*p);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_GetChnParam(VDEC_CHN chn, VDEC_CHN_PARAM_S* p) {
+    return gate("HI_MPI_VDEC_GetChnParam", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, p)) return r;
+        return channel(chn).get_param(p);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_AttachVbPool(VDEC_CHN chn, const VDEC_CHN_POOL_S* p) {
+    return gate("HI_MPI_VDEC_AttachVbPool", {chn, p ? p->hPicVbPool : -2, p ? p->hTmvVbPool : -2}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, p)) return r;
+        return channel(chn).attach_pools(*p);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_DetachVbPool(VDEC_CHN chn) {
+    return gate("HI_MPI_VDEC_DetachVbPool", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return channel(chn).detach_pools();
+    });
+}
+
+HI_S32 HI_MPI_VDEC_StartRecvStream(VDEC_CHN chn) {
+    return gate("HI_MPI_VDEC_StartRecvStream", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return channel(chn).start_receiving();
+    });
+}
+
+HI_S32 HI_MPI_VDEC_StopRecvStream(VDEC_CHN chn) {
+    return gate("HI_MPI_VDEC_StopRecvStream", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return channel(chn).stop_receiving();
+    });
+}
+
+HI_S32 HI_MPI_VDEC_QueryStatus(VDEC_CHN chn, VDEC_CHN_STATUS_S* s) {
+    return gate("HI_MPI_VDEC_QueryStatus", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, s)) return r;
+        return channel(chn).status(s);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_SendStream(VDEC_CHN chn, const VDEC_STREAM_S* s, HI_S32 milli_sec) {
+    return gate("HI_MPI_VDEC_SendStream",
+                {chn, s ? int64_t(s->u32Len) : -1, s ? int64_t(s->bEndOfStream) : -1, milli_sec}, [&]() -> HI_S32 {
+                    if (HI_S32 r = check_call(chn, s)) return r;
+                    if (s->u32Len && !s->pu8Addr) return HI_ERR_VDEC_NULL_PTR;
+                    if ((!s->u32Len && !s->bEndOfStream) || milli_sec < -1) return HI_ERR_VDEC_ILLEGAL_PARAM;
+                    return channel(chn).send(*s, milli_sec);
+                });
+}
+
+HI_S32 HI_MPI_VDEC_GetFrame(VDEC_CHN chn, VIDEO_FRAME_INFO_S* f, HI_S32 milli_sec) {
+    return gate("HI_MPI_VDEC_GetFrame", {chn, milli_sec}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, f)) return r;
+        if (milli_sec < -1) return HI_ERR_VDEC_ILLEGAL_PARAM;
+        return channel(chn).get_frame(f, milli_sec);
+    });
+}
+
+HI_S32 HI_MPI_VDEC_ReleaseFrame(VDEC_CHN chn, const VIDEO_FRAME_INFO_S* f) {
+    return gate("HI_MPI_VDEC_ReleaseFrame", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, f)) return r;
+        return channel(chn).release_frame(*f);
+    });
+}
+
+}  // extern "C"
+
+namespace mpi_test {
+
+VdecChannelInfo vdec_channel(int chn) {
+    if (!chn_valid(chn)) return {};
+    return channel(chn).view();
+}
+
+}  // namespace mpi_test

@@ -1,0 +1,142 @@
+#include "vdec/codec.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+}
+
+#include <mutex>
+
+namespace mpi::vdec {
+namespace {
+
+static_assert(kInputPadding >= AV_INPUT_BUFFER_PADDING_SIZE);
+
+AVCodecID codec_id(PAYLOAD_TYPE_E type) {
+    switch (type) {
+        case PT_H264: return AV_CODEC_ID_H264;
+        case PT_H265: return AV_CODEC_ID_HEVC;
+        case PT_JPEG:
+        case PT_MJPEG: return AV_CODEC_ID_MJPEG;
+        default: return AV_CODEC_ID_NONE;
+    }
+}
+
+// The decoder hardware reports errors through the channel status, not on the
+// console: keep libavcodec's own messages quiet.
+void quiet_libav() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+void count(int ret, DecodeErrors* errors) {
+    if (ret >= 0 || ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+    if (ret == AVERROR_PATCHWELCOME || ret == AVERROR(ENOSYS)) {
+        ++errors->unsupported;
+    } else {
+        ++errors->format;
+    }
+}
+
+}  // namespace
+
+Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
+    quiet_libav();
+    const AVCodec* codec = avcodec_find_decoder(codec_id(type));
+    if (!codec) return;
+    ctx_ = avcodec_alloc_context3(codec);
+    packet_ = av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!ctx_ || !packet_ || !frame_) {
+        avcodec_free_context(&ctx_);
+        return;
+    }
+    ctx_->thread_count = 1;
+    if (decode_order) ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(ctx_, codec, nullptr) < 0) {
+        avcodec_free_context(&ctx_);
+        return;
+    }
+    if (type == PT_H264 || type == PT_H265) parser_ = av_parser_init(ctx_->codec_id);
+}
+
+Codec::~Codec() {
+    if (parser_) av_parser_close(parser_);
+    avcodec_free_context(&ctx_);
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+}
+
+void Codec::set_decode_mode(VIDEO_DEC_MODE_E mode) {
+    if (!ctx_) return;
+    switch (mode) {
+        case VIDEO_DEC_MODE_IP: ctx_->skip_frame = AVDISCARD_BIDIR; break;
+        case VIDEO_DEC_MODE_I: ctx_->skip_frame = AVDISCARD_NONKEY; break;
+        default: ctx_->skip_frame = AVDISCARD_DEFAULT; break;
+    }
+}
+
+int Codec::stream_refs() const { return ctx_ ? ctx_->refs : 0; }
+
+DecodeErrors Codec::decode(AVPacket* packet, const FrameSink& out) {
+    DecodeErrors errors;
+    count(avcodec_send_packet(ctx_, packet), &errors);
+    for (;;) {
+        const int ret = avcodec_receive_frame(ctx_, frame_);
+        if (ret < 0) {
+            count(ret, &errors);
+            break;
+        }
+        out(frame_);
+        av_frame_unref(frame_);
+    }
+    return errors;
+}
+
+DecodeErrors Codec::decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out) {
+    av_packet_unref(packet_);
+    packet_->data = data;
+    packet_->size = size;
+    packet_->pts = pts;
+    return decode(packet_, out);
+}
+
+static void add(DecodeErrors* total, const DecodeErrors& more) {
+    total->format += more.format;
+    total->unsupported += more.unsupported;
+}
+
+DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
+    DecodeErrors errors;
+    if (!ctx_ || size == 0) return errors;
+    if (!parser_) return decode_unit(const_cast<uint8_t*>(data), static_cast<int>(size), pts, out);
+    while (size > 0) {
+        uint8_t* unit = nullptr;
+        int unit_size = 0;
+        const int used = av_parser_parse2(parser_, ctx_, &unit, &unit_size, data, static_cast<int>(size), pts,
+                                          AV_NOPTS_VALUE, 0);
+        if (used < 0) {
+            ++errors.format;
+            break;
+        }
+        data += used;
+        size -= static_cast<size_t>(used);
+        if (unit_size > 0) add(&errors, decode_unit(unit, unit_size, parser_->pts, out));
+    }
+    return errors;
+}
+
+DecodeErrors Codec::drain(const FrameSink& out) {
+    DecodeErrors errors;
+    if (!ctx_) return errors;
+    if (parser_) {
+        uint8_t* unit = nullptr;
+        int unit_size = 0;
+        av_parser_parse2(parser_, ctx_, &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        if (unit_size > 0) add(&errors, decode_unit(unit, unit_size, parser_->pts, out));
+    }
+    add(&errors, decode(nullptr, out));
+    return errors;
+}
+
+}  // namespace mpi::vdec

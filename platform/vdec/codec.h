@@ -1,0 +1,62 @@
+// The libavcodec decoder behind one decoder channel: a parser cuts the stream
+// into access units (so partial or merged packets still decode), the decoder
+// turns them into pictures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "hi_vdec.h"
+
+struct AVCodecContext;
+struct AVCodecParserContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace mpi::vdec {
+
+using FrameSink = std::function<void(const AVFrame* frame)>;
+
+// The parsers and decoders read up to this many bytes past the end of their
+// input: stream handed to a Codec is followed by as many readable bytes.
+constexpr size_t kInputPadding = 64;
+
+// What went wrong while decoding one piece of stream.
+struct DecodeErrors {
+    int format = 0;       // stream the decoder could not parse
+    int unsupported = 0;  // features the decoder lacks
+};
+
+class Codec {
+public:
+    // H.264, H.265, or JPEG/MJPEG (one picture per packet, no parser).
+    // Decode order outputs each picture as soon as it is decoded.
+    Codec(PAYLOAD_TYPE_E type, bool decode_order);
+    ~Codec();
+    Codec(const Codec&) = delete;
+    Codec& operator=(const Codec&) = delete;
+
+    bool ok() const { return ctx_ != nullptr; }
+    // IPB, IP (B pictures skipped) or I (only intra pictures).
+    void set_decode_mode(VIDEO_DEC_MODE_E mode);
+    // Reference frames the stream's parameter sets ask for (0 before any).
+    int stream_refs() const;
+
+    // `data` is followed by kInputPadding readable bytes.
+    DecodeErrors feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out);
+    // Decodes everything still buffered: the end of the stream. The codec
+    // takes no more stream afterwards.
+    DecodeErrors drain(const FrameSink& out);
+
+private:
+    DecodeErrors decode(AVPacket* packet, const FrameSink& out);
+    DecodeErrors decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out);
+
+    AVCodecContext* ctx_ = nullptr;
+    AVCodecParserContext* parser_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+};
+
+}  // namespace mpi::vdec

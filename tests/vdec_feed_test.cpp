@@ -1,0 +1,344 @@
+// The stream-sending threads on the host model: from a ring of the shared
+// record into a real decoder channel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/bind_graph.h"
+#include "mpi_test_vdec.h"
+#include "sample_comm_vdec.h"
+#include "stream_ring.h"
+#include "sample_comm_vdec_support.h"
+
+namespace {
+
+using namespace vdec_test;
+
+// Counts the pictures that reach the VPSS groups.
+class CountingSink : public mpi::core::Receiver {
+public:
+    void receive(const MPP_CHN_S&, const mpi::core::PictureRef&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+// A unit of `size` bytes: a start code, the first slice of an IDR picture, filler.
+Bytes slice_unit(size_t size) {
+    Bytes b(size, 0x55);
+    const uint8_t head[] = {0, 0, 0, 1, 0x65, 0x88};
+    std::copy(head, head + sizeof head, b.begin());
+    return b;
+}
+
+std::vector<mpi_test::Call> sends() {
+    std::vector<mpi_test::Call> out;
+    for (const auto& c : mpi_test::trace_snapshot())
+        if (c.name == "HI_MPI_VDEC_SendStream") out.push_back(c);
+    return out;
+}
+
+// Ring access the way the intake does it: under `mutex`.
+class Ring {
+public:
+    explicit Ring(message_info* msg) : msg_(msg) {}
+    int write(const Bytes& payload, int k = 0) {
+        Lock l;
+        return readDataToBuff(static_cast<int>(payload.size()), msg_->buff[k], const_cast<uint8_t*>(payload.data()),
+                              msg_->readerindex[k], msg_->writerindex[k], msg_, k);
+    }
+    void write_access_unit(const std::vector<Bytes>& nal_units, int k = 0) {
+        vdec_test::write_access_unit(msg_, nal_units, k);
+    }
+    uint32_t reader(int k = 0) {
+        Lock l;
+        return msg_->readerindex[k];
+    }
+    uint32_t writer(int k = 0) {
+        Lock l;
+        return msg_->writerindex[k];
+    }
+    bool drained(int k = 0) { return ring_drained(msg_, k); }
+    struct Lock {
+        Lock() { pthread_mutex_lock(&mutex); }
+        ~Lock() { pthread_mutex_unlock(&mutex); }
+    };
+
+private:
+    message_info* msg_;
+};
+
+class VdecFeed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mpi_test::reset_platform();
+        start_platform({});
+        attr_ = h264_channel(320, 240);
+        ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(1, &attr_), HI_SUCCESS);
+        ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &attr_), HI_SUCCESS);
+        msg_ = new_record();
+        param_ = thread_record(0, msg_.get(), 320, 240);
+    }
+    void TearDown() override {
+        stop();
+        mpi_test::reset_platform();
+    }
+
+    void start() { SAMPLE_COMM_VDEC_StartSendStream(1, &param_, threads_); }
+    void stop() { SAMPLE_COMM_VDEC_StopSendStream(1, &param_, threads_); }
+    // Ends the thread while its channel still takes stream: its end of
+    // stream makes the decoder give out every picture.
+    void finish_stream() {
+        VDEC_SetThreadCtrl(&param_, THREAD_CTRL_STOP);
+        ASSERT_EQ(pthread_join(threads_[0], nullptr), 0);
+        threads_[0] = 0;
+        ASSERT_TRUE(eventually([] { return status_of(0).u32LeftStreamFrames == 0; }));
+    }
+    void bind_downstream() {
+        mpi::core::register_receiver(HI_ID_VPSS, &sink_);
+        const MPP_CHN_S src = {HI_ID_VDEC, 0, 0}, dst = {HI_ID_VPSS, 1, 0};
+        ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+    }
+
+    SAMPLE_VDEC_ATTR_S attr_;
+    std::unique_ptr<message_info> msg_;
+    VDEC_THREAD_PARAM_S param_;
+    pthread_t threads_[VDEC_MAX_THREAD_NUM] = {};
+    CountingSink sink_;
+};
+
+TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
+    bind_downstream();
+    const auto units = access_units(split_nal_units(h264_clip(48)));
+    ASSERT_EQ(units.size(), 48u);
+    Ring ring(msg_.get());
+    {
+        Ring::Lock l;  // the writer passes the lap threshold in the middle of the clip
+        msg_->readerindex[0] = msg_->writerindex[0] = RING_LAP_THRESHOLD + 1 - 400000;
+    }
+    start();
+    for (const auto& au : units) {
+        ring.write_access_unit(au);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    finish_stream();
+
+    const VDEC_CHN_STATUS_S s = status_of(0);
+    EXPECT_EQ(s.u32RecvStreamFrames, 48u) << "one packet per access unit";
+    EXPECT_EQ(s.u32DecodeStreamFrames, 48u);
+    EXPECT_EQ(s.stVdecDecErr.s32FormatErr, 0);
+    EXPECT_EQ(sink_.count.load(), 48);
+    EXPECT_GT(msg_->buffend[0], RING_LAP_THRESHOLD) << "the lap was closed";
+    EXPECT_LT(msg_->buffend[0], RING_SIZE);
+    EXPECT_LT(ring.writer(), 1000000u) << "the writer went on at the ring's start";
+    EXPECT_EQ(msg_->dropped[0], 0u);
+}
+
+TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
+    Ring ring(msg_.get());
+    const Bytes unit = slice_unit(1000);
+    mpi_test::trace_start();
+    start();
+    {
+        Ring::Lock l;
+        std::memcpy(msg_->buff[0], unit.data(), 999);
+        msg_->writerindex[0] = 999;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(sends().empty());
+    EXPECT_EQ(ring.reader(), 0u);
+    {
+        Ring::Lock l;
+        msg_->buff[0][999] = unit[999];
+        msg_->writerindex[0] = 1000;
+    }
+    ASSERT_TRUE(eventually([&] { return ring.reader() == 1000; }));
+    ASSERT_EQ(sends().size(), 1u);
+    EXPECT_EQ(sends()[0].args[1], 1000) << "all available bytes, as the next unit has not begun";
+}
+
+TEST_F(VdecFeed, StreamModeSendsWhatWaitsWithoutEndingTheStream) {
+    param_.s32StreamMode = 0;
+    Ring ring(msg_.get());
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(slice_unit(1500)), 0);
+    ASSERT_EQ(ring.write(slice_unit(1500)), 0);
+    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    ASSERT_FALSE(sends().empty());
+    for (const auto& c : sends()) {
+        EXPECT_EQ(c.args[2], 0) << "a short read of a ring is not the end of the stream";
+        EXPECT_EQ(c.result, HI_SUCCESS);
+    }
+}
+
+TEST_F(VdecFeed, CutOfAWrappedRingStopsAtTheEndMark) {
+    Ring ring(msg_.get());
+    const Bytes old_lap = slice_unit(3000), stale = slice_unit(200);
+    {
+        Ring::Lock l;
+        // The old lap's last unit ends at the end mark; the bytes behind it
+        // are left from an earlier lap and look like a picture's start.
+        std::memcpy(msg_->buff[0] + 100, old_lap.data(), old_lap.size());
+        std::memcpy(msg_->buff[0] + 3100, stale.data(), stale.size());
+        msg_->readerindex[0] = 100;
+        msg_->buffend[0] = 3100;
+        msg_->writerindex[0] = 50;
+    }
+    mpi_test::trace_start();
+    start();
+    ASSERT_TRUE(eventually([&] { return !sends().empty(); }));
+    EXPECT_EQ(sends()[0].args[1], 3000);
+    ASSERT_TRUE(eventually([&] { return ring.reader() == 0; })) << "back to the ring's start at the end mark";
+}
+
+TEST_F(VdecFeed, RingEmptiedDuringTheSendIsNotConsumed) {
+    Ring ring(msg_.get());
+    testing::internal::CaptureStdout();
+    mpi_test::fail_call_from("HI_MPI_VDEC_SendStream", 1, HI_ERR_VDEC_BUF_FULL);
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(slice_unit(2000)), 0);
+    ASSERT_TRUE(eventually([&] { return sends().size() >= 2; })) << "refused and sent again";
+    {
+        Ring::Lock l;  // the intake hides the source and shows it again
+        ringReset(msg_.get(), 0);
+    }
+    ASSERT_EQ(ring.write(slice_unit(100)), 0);
+    mpi_test::clear_faults();
+    ASSERT_TRUE(eventually([&] {
+        const auto s = sends();
+        return !s.empty() && s.back().result == HI_SUCCESS;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ring.reader(), 0u) << "never ahead of the writer";
+    EXPECT_EQ(ring.writer(), 104u);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("HI_MPI_VDEC_SendStream fail for 0xa005800f ,pstVdecThreadParam->s32ChnId =0 \n"),
+              std::string::npos);
+}
+
+TEST_F(VdecFeed, UnitTheDecoderCanNeverTakeIsDroppedWithOneMessage) {
+    Ring ring(msg_.get());
+    testing::internal::CaptureStdout();
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(slice_unit(320 * 240 + 1000)), 0);  // larger than the channel's stream buffer
+    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count_of(out, "that the decoder can never take"), 1);
+    EXPECT_EQ(count_of(out, "HI_MPI_VDEC_SendStream fail"), 0);
+    ASSERT_EQ(sends().size(), 1u);
+    EXPECT_EQ(sends()[0].result, HI_ERR_VDEC_SIZE_NOT_ENOUGH);
+}
+
+TEST_F(VdecFeed, StopWithAnEmptyRingEndsTheThreadWithItsEndOfStream) {
+    testing::internal::CaptureStdout();
+    start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    char name[32] = {};
+    ASSERT_EQ(pthread_getname_np(threads_[0], name, sizeof name), 0);
+    EXPECT_STREQ(name, "VideoSendStream");
+    mpi_test::trace_start();
+    const auto before = std::chrono::steady_clock::now();
+    stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_EQ(threads_[0], 0u);
+    const auto calls = mpi_test::trace_stop();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].name, "HI_MPI_VDEC_StopRecvStream");
+    EXPECT_EQ(calls[1].name, "HI_MPI_VDEC_SendStream");
+    EXPECT_EQ(calls[1].args, (std::vector<int64_t>{0, 0, 1, -1})) << "empty, end of stream, waiting";
+    EXPECT_EQ(calls[1].result, HI_ERR_VDEC_NOT_PERM) << "the channel no longer takes stream";
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\33[0;35m chn 0 send steam thread return ...  \33[0;39m\n"),
+              std::string::npos);
+}
+
+TEST_F(VdecFeed, PausedThreadReadsNothingUntilResumed) {
+    Ring ring(msg_.get());
+    VDEC_SetThreadCtrl(&param_, THREAD_CTRL_PAUSE);
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(slice_unit(2000)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(sends().empty());
+    EXPECT_EQ(ring.reader(), 0u);
+    VDEC_SetThreadCtrl(&param_, THREAD_CTRL_START);
+    EXPECT_TRUE(eventually([&] { return ring.drained(); }, 0.5)) << "resumed at once, not after a second";
+}
+
+TEST_F(VdecFeed, TimeStampsStartAtTheFirstAndGrowPerUnit) {
+    param_.u64PtsInit = 1000;
+    param_.u64PtsIncrease = 40;
+    const auto units = access_units(split_nal_units(h264_clip(3)));
+    ASSERT_EQ(units.size(), 3u);
+    Ring ring(msg_.get());
+    start();
+    for (const auto& au : units) {
+        ring.write_access_unit(au);
+        ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    }
+    finish_stream();
+    std::set<HI_U64> stamps;
+    for (int i = 0; i < 3; ++i) {
+        VIDEO_FRAME_INFO_S frame;
+        ASSERT_EQ(HI_MPI_VDEC_GetFrame(0, &frame, 1000), HI_SUCCESS);
+        stamps.insert(frame.stVFrame.u64PTS);
+        ASSERT_EQ(HI_MPI_VDEC_ReleaseFrame(0, &frame), HI_SUCCESS);
+    }
+    EXPECT_EQ(stamps, (std::set<HI_U64>{1000, 1040, 1080}));
+}
+
+TEST_F(VdecFeed, ThreadWithoutARingEndsAtOnce) {
+    param_.s32ChnId = RING_COUNT;
+    testing::internal::CaptureStdout();
+    start();
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(threads_[0], &result), 0);
+    threads_[0] = 0;
+    EXPECT_EQ(reinterpret_cast<intptr_t>(result), HI_FAILURE);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("chn 9 has no stream ring!"), std::string::npos);
+}
+
+// The whole decoder part of the switcher, twice in one process.
+TEST(VdecLifecycle, StartStopStartInOneProcess) {
+    mpi_test::reset_platform();
+    const auto units = access_units(split_nal_units(h264_clip(12)));
+    CountingSink sink;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        start_platform({});
+        std::vector<SAMPLE_VDEC_ATTR_S> attrs(9, h264_channel(1920, 1080));
+        ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(9, attrs.data()), HI_SUCCESS);
+        ASSERT_EQ(SAMPLE_COMM_VDEC_Start(9, attrs.data()), HI_SUCCESS);
+        mpi::core::register_receiver(HI_ID_VPSS, &sink);
+        const MPP_CHN_S src = {HI_ID_VDEC, 0, 4}, dst = {HI_ID_VPSS, 5, 0};
+        ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+
+        auto msg = new_record();
+        std::vector<VDEC_THREAD_PARAM_S> records;
+        for (int k = 0; k < 9; ++k) records.push_back(thread_record(k, msg.get(), 1920, 1080));
+        pthread_t threads[VDEC_MAX_THREAD_NUM] = {};
+        SAMPLE_COMM_VDEC_StartSendStream(9, records.data(), threads);
+        Ring ring(msg.get());
+        for (const auto& au : units) ring.write_access_unit(au, 4);
+        ASSERT_TRUE(eventually([&] { return ring.drained(4) && status_of(4).u32DecodeStreamFrames >= 4; }));
+        SAMPLE_COMM_VDEC_StopSendStream(9, records.data(), threads);
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(threads[k], 0u);
+
+        ASSERT_EQ(HI_MPI_SYS_UnBind(&src, &dst), HI_SUCCESS);
+        EXPECT_EQ(SAMPLE_COMM_VDEC_Stop(9), HI_SUCCESS);
+        SAMPLE_COMM_VDEC_ExitVBPool();
+        EXPECT_EQ(mpi_test::vb_pools().size(), 1u) << "the decoders' pools are gone";
+        ASSERT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VB_Exit(), HI_SUCCESS);
+    }
+    EXPECT_GE(sink.count.load(), 8);
+}
+
+}  // namespace
