@@ -1,0 +1,37 @@
+// Reassembly of H.264 NAL units from RTP payloads (RFC 6184): single NAL unit
+// packets, STAP-A and FU-A. Payloads are hostile: every length is checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class H264Depacketizer {
+public:
+    // Receives each complete NAL unit, without a start code.
+    using Emit = std::function<void(const uint8_t* nal, size_t size)>;
+
+    // A unit that grows past this is dropped whole.
+    static constexpr size_t kMaxUnitSize = 32u << 20;
+
+    explicit H264Depacketizer(Emit emit) : fEmit(std::move(emit)) {}
+
+    // One RTP payload. `lossBefore`: packets were lost between the previous
+    // payload and this one, so a fragmented unit in progress is dropped.
+    void takePayload(const uint8_t* payload, size_t size, bool lossBefore);
+    // Forgets any unit in progress (a new sender).
+    void reset() { fFragment.clear(); fInFragment = false; }
+
+    unsigned droppedUnits() const { return fDroppedUnits; }
+
+private:
+    void takeStapA(const uint8_t* payload, size_t size);
+    void takeFuA(const uint8_t* payload, size_t size);
+    void emit(const uint8_t* nal, size_t size);
+
+    Emit fEmit;
+    std::vector<uint8_t> fFragment;
+    bool fInFragment = false;
+    unsigned fDroppedUnits = 0;
+};

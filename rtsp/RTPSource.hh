@@ -1,0 +1,88 @@
+// Reception of one RTP stream on a UDP socket, handing out the frames that a
+// payload format makes of it one request at a time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "FramedSource.hh"
+#include "RTPPacket.hh"
+
+// What the receiver knows of the stream's sender, for its RTCP reports.
+struct RTPReceptionStats {
+    bool active = false;        // an RTP packet was received
+    uint32_t ssrc = 0;
+    uint32_t baseSeq = 0;
+    uint32_t extendedMaxSeq = 0;   // cycles << 16 | highest sequence number
+    uint32_t packetsReceived = 0;
+    uint32_t expectedPrior = 0, receivedPrior = 0;  // at the last report
+    double jitter = 0;          // in timestamp units
+    int64_t lastTransit = 0;
+    bool haveTransit = false;
+    uint32_t lastSRNtpMiddle = 0;  // middle 32 bits of the last SR's NTP time
+    int64_t lastSRArrivalUs = 0;   // when it came (0: none yet)
+};
+
+class RTPSource : public FramedSource {
+public:
+    unsigned char rtpPayloadFormat() const { return fPayloadFormat; }
+    unsigned timestampFrequency() const { return fTimestampFrequency; }
+    const RTPReceptionStats& receptionStats() const { return fStats; }
+    // For the RTCP instance: a sender report of the stream's sender arrived.
+    void noteSenderReport(uint32_t ssrc, uint32_t ntpMsw, uint32_t ntpLsw);
+    // For the RTCP instance: the figures of one report block; marks them reported.
+    void takeReportFigures(uint8_t& fractionLost, int32_t& cumulativeLost, uint32_t& jitter);
+
+    static constexpr size_t kMaxQueuedFrames = 256;
+
+protected:
+    RTPSource(UsageEnvironment& env, int rtpSocket, unsigned char payloadFormat, unsigned timestampFrequency);
+    ~RTPSource() override;
+
+    // The payload format's share: turns one packet's payload into frames
+    // (queueFrame). `lossBefore`: packets were lost just before this one.
+    virtual void processPayload(const RTPPacketView& packet, bool lossBefore) = 0;
+    // The sender changed: forget any partial frame.
+    virtual void resetPayloadState() {}
+    void queueFrame(const uint8_t* data, size_t size, uint32_t rtpTimestamp);
+
+private:
+    void doGetNextFrame() override;
+    void doStopGettingFrames() override;
+
+    static void incomingPacketHandler(void* source, int mask);
+    void readPackets();
+    bool acceptPacket(const RTPPacketView& packet, bool& lossBefore);
+    static void deliveryTask(void* source);
+    void deliverOne();  // completes the pending request; the caller touches nothing after
+    void setReading(bool on);
+
+    struct Frame {
+        std::vector<uint8_t> bytes;
+        uint32_t rtpTimestamp;
+    };
+
+    int fSocket;
+    unsigned char fPayloadFormat;
+    unsigned fTimestampFrequency;
+    std::deque<Frame> fQueue;
+    std::vector<uint8_t> fPacketBuffer;
+    TaskToken fDeliveryTask = nullptr;
+    bool fReading = false;
+    RTPReceptionStats fStats;
+    uint16_t fExpectedSeq = 0;
+    int64_t fBaseWallClockUs = 0;  // presentation times start at the first packet
+    uint32_t fBaseTimestamp = 0;
+};
+
+// Any payload format: each RTP payload is one frame.
+class SimpleRTPSource : public RTPSource {
+public:
+    static SimpleRTPSource* createNew(UsageEnvironment& env, int rtpSocket, unsigned char payloadFormat,
+                                      unsigned timestampFrequency);
+
+protected:
+    using RTPSource::RTPSource;
+    void processPayload(const RTPPacketView& packet, bool lossBefore) override;
+};

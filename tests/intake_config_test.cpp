@@ -1,0 +1,109 @@
+// The source table read from the configuration file: pieces of at most 63
+// characters, each holding "rtsp://" one URL less its last character.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testRTSPClient.h"
+
+namespace {
+
+std::string writeConfig(const std::string& text) {
+    char path[] = "/tmp/mosaro_config_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    return path;
+}
+
+std::vector<std::string> slots() {
+    std::vector<std::string> out;
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) out.emplace_back(rtsp_address[k]);
+    return out;
+}
+
+std::string seventyCharacterUrl() {
+    std::string url = "rtsp://192.168.1.10:554/";
+    while (url.size() < 70) url += 'a' + static_cast<char>(url.size() % 26);
+    return url;
+}
+
+struct ConfigCase {
+    const char* name;
+    std::string file;
+    std::vector<std::string> expected;  // the nine slots
+};
+
+std::vector<std::string> nine(std::vector<std::string> first) {
+    first.resize(RTSP_SOURCE_SLOTS);
+    return first;
+}
+
+std::vector<ConfigCase> cases() {
+    std::string tenLines, nineUrls;
+    std::vector<std::string> tenStored;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string url = "rtsp://10.0.0." + std::to_string(i) + "/live";
+        tenLines += url + "\n";
+        if (i <= 9) tenStored.push_back(url);
+    }
+    const std::string longUrl = seventyCharacterUrl();
+    return {
+        {"CrLfKeepsTheCr", "rtsp://cam/1\r\nrtsp://cam/2\r\n", nine({"rtsp://cam/1\r", "rtsp://cam/2\r"})},
+        {"LfIsDropped", "rtsp://cam/1\nrtsp://cam/2\n", nine({"rtsp://cam/1", "rtsp://cam/2"})},
+        {"LastLineWithoutLineEndLosesItsLastCharacter", "rtsp://cam/1\nrtsp://cam/22",
+         nine({"rtsp://cam/1", "rtsp://cam/2"})},
+        {"SeventyCharacterLineKeepsSixtyTwo", longUrl + "\nrtsp://cam/2\n", nine({longUrl.substr(0, 62), "rtsp://cam/2"})},
+        {"CommentMentioningRtspTakesASlot", "# old camera rtsp://cam/0\n\nrtsp://cam/1\nnot a url\n",
+         nine({"# old camera rtsp://cam/0", "rtsp://cam/1"})},
+        {"TenthUrlIsNotStored", tenLines, tenStored},
+        {"FourUrlsLeaveFiveSlotsEmpty", "rtsp://a/1\nrtsp://a/2\nrtsp://a/3\nrtsp://a/4\n",
+         nine({"rtsp://a/1", "rtsp://a/2", "rtsp://a/3", "rtsp://a/4"})},
+    };
+}
+
+class SourceConfigure : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(SourceConfigure, FillsTheSlots) {
+    const std::string path = writeConfig(GetParam().file);
+    std::memset(rtsp_address, 'x', sizeof rtsp_address);
+    testing::internal::CaptureStdout();
+    const int stored = readSourceConfigure(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    EXPECT_EQ(slots(), GetParam().expected);
+    int nonEmpty = 0;
+    for (const std::string& s : GetParam().expected) nonEmpty += !s.empty();
+    EXPECT_EQ(stored, nonEmpty);
+    EXPECT_NE(out.find("rsssss" + GetParam().expected[0] + "\n"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SourceConfigure, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
+
+TEST(SourceConfigureFile, MissingFileLeavesEverySlotEmpty) {
+    std::memset(rtsp_address, 'x', sizeof rtsp_address);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readSourceConfigure("/nonexistent/vedio_source_configure.ini"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("fialed open configure file!!!"), std::string::npos);
+    EXPECT_EQ(slots(), nine({}));
+}
+
+TEST(SourceConfigureFile, PrintedUrlsHideTheirPassword) {
+    const std::string path = writeConfig("rtsp://admin:secret@cam/1\n");
+    testing::internal::CaptureStdout();
+    readSourceConfigure(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    EXPECT_STREQ(rtsp_address[0], "rtsp://admin:secret@cam/1");
+    EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+    EXPECT_NE(out.find("rsssssrtsp://admin:****@cam/1"), std::string::npos) << out;
+}
+
+}  // namespace

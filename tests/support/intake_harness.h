@@ -1,0 +1,87 @@
+// Runs the stream intake in the test's own thread against given URLs: one
+// shared record, one scheduler, the slots filled as the configuration would.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stream_ring.h"
+#include "testRTSPClient.h"
+
+class IntakeHarness {
+public:
+    IntakeHarness() : msg_(new message_info) {
+        ringInitAll(msg_.get());
+        for (int k = 0; k < RING_COUNT; ++k) msg_->not_show[k] = -1;
+        fifo = msg_.get();
+        rtspClientCount = 0;  // clients of an earlier test in this process stay on their own scheduler
+        for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) firststream[k] = k == 0 ? 1 : 0;
+        scheduler_ = BasicTaskScheduler::createNew(10000);
+        env_ = BasicUsageEnvironment::createNew(*scheduler_);
+    }
+
+    // Clients still open when a test ends stay on their scheduler, which stays
+    // reachable (with the record they write into) for the process's lifetime.
+    ~IntakeHarness() {
+        static auto* kept = new std::vector<void*>;  // never destroyed
+        kept->push_back(msg_.release());
+        kept->push_back(scheduler_);
+        kept->push_back(env_);
+    }
+
+    void setSlots(const std::vector<std::string>& urls) {
+        std::memset(rtsp_address, 0, sizeof rtsp_address);
+        for (size_t k = 0; k < urls.size() && k < RTSP_SOURCE_SLOTS; ++k) {
+            std::strncpy(rtsp_address[k], urls[k].c_str(), RTSP_URL_SLOT_SIZE - 1);
+        }
+    }
+
+    void open() { openSources(*env_); }
+
+    // Runs the event loop for `ms` milliseconds, or until `done` is true.
+    void runFor(int ms, const std::function<bool()>& done = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            scheduler_->SingleStep();
+            if (done && done()) return;
+        }
+    }
+
+    message_info* msg() { return msg_.get(); }
+    UsageEnvironment& env() { return *env_; }
+
+    // The units of ring k, each without its start code, in ring order.
+    std::vector<std::string> units(int k) const {
+        std::vector<std::string> out;
+        const uint8_t* ring = msg_->buff[k];
+        const uint32_t end = msg_->writerindex[k];
+        uint32_t pos = 0;
+        std::vector<uint32_t> starts;
+        for (uint32_t i = 0; i + 4 <= end; ++i) {
+            if (ring[i] == 0 && ring[i + 1] == 0 && ring[i + 2] == 0 && ring[i + 3] == 1) starts.push_back(i);
+        }
+        for (size_t s = 0; s < starts.size(); ++s) {
+            pos = starts[s] + 4;
+            const uint32_t stop = s + 1 < starts.size() ? starts[s + 1] : end;
+            out.emplace_back(reinterpret_cast<const char*>(ring + pos), stop - pos);
+        }
+        return out;
+    }
+
+    // True when ring k holds a unit of that NAL unit type (5: an IDR picture).
+    bool hasUnitType(int k, int type) const {
+        for (const std::string& u : units(k)) {
+            if (!u.empty() && (u[0] & 0x1f) == type) return true;
+        }
+        return false;
+    }
+
+private:
+    std::unique_ptr<message_info> msg_;
+    BasicTaskScheduler* scheduler_;
+    UsageEnvironment* env_;
+};

@@ -1,0 +1,67 @@
+// Runs the GStreamer RTSP test server as a child process on a free loopback
+// port, for the duration of one test.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class TestRtspServerProcess {
+public:
+    explicit TestRtspServerProcess(std::vector<std::string> options) {
+        urlFile_ = "/tmp/mosaro_rtsp_urls_" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
+        std::remove(urlFile_.c_str());
+        std::vector<std::string> args = {MOSARO_RTSP_TEST_SERVER, "--url-file", urlFile_, "--width", "160",
+                                         "--height", "96"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            throw std::runtime_error("cannot start the RTSP test server");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(urlFile_);
+            std::string line;
+            while (std::getline(in, line)) urls_.push_back(line);
+            if (!urls_.empty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        throw std::runtime_error("the RTSP test server did not start");
+    }
+
+    ~TestRtspServerProcess() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        std::remove(urlFile_.c_str());
+    }
+
+    const std::vector<std::string>& urls() const { return urls_; }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    pid_t pid_ = -1;
+    std::string urlFile_;
+    std::vector<std::string> urls_;
+};

@@ -1,0 +1,217 @@
+// A small RTSP server for tests and demos: N H.264 streams on loopback, each
+// a distinct solid colour (or a moving pattern), on GStreamer's RTSP server.
+//
+//   mosaro_rtsp_test_server [--streams N] [--port P] [--address A]
+//       [--width W] [--height H] [--fps F] [--bitrate KBPS] [--pattern solid|smpte|ball]
+//       [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
+//       [--stop-after SECONDS] [--url-file PATH]
+//
+// Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
+// free port. The URLs are printed one per line on standard output, then
+// "ready"; with --url-file they are also written to that file (complete when
+// it appears).
+#include <glib-unix.h>
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_stream_colours.h"
+
+namespace {
+
+struct Options {
+    int streams = 9;
+    int port = 0;
+    std::string address = "127.0.0.1";
+    int width = 320, height = 240, fps = 30, bitrateKbps = 256;
+    std::string pattern = "solid";
+    std::string contentBase = "keep";
+    int rangeSeconds = 0;
+    int byeAfterSeconds = 0;
+    int stopAfterSeconds = 0;
+    std::string urlFile;
+};
+
+Options gOptions;
+
+[[noreturn]] void usage(const char* prog) {
+    std::fprintf(stderr,
+                 "usage: %s [--streams N] [--port P] [--address A] [--width W] [--height H] [--fps F]\n"
+                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--content-base keep|none]\n"
+                 "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
+                 prog);
+    std::exit(2);
+}
+
+int number_arg(const char* prog, const char* text, int min, int max) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || v < min || v > max) usage(prog);
+    return static_cast<int>(v);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (i + 1 >= argc) usage(argv[0]);
+        const char* v = argv[++i];
+        if (opt == "--streams") o.streams = number_arg(argv[0], v, 1, 64);
+        else if (opt == "--port") o.port = number_arg(argv[0], v, 0, 65535);
+        else if (opt == "--address") o.address = v;
+        else if (opt == "--width") o.width = number_arg(argv[0], v, 16, 3840);
+        else if (opt == "--height") o.height = number_arg(argv[0], v, 16, 2160);
+        else if (opt == "--fps") o.fps = number_arg(argv[0], v, 1, 120);
+        else if (opt == "--bitrate") o.bitrateKbps = number_arg(argv[0], v, 16, 100000);
+        else if (opt == "--pattern") o.pattern = v;
+        else if (opt == "--content-base") o.contentBase = v;
+        else if (opt == "--range") o.rangeSeconds = number_arg(argv[0], v, 1, 1000000);
+        else if (opt == "--bye-after") o.byeAfterSeconds = number_arg(argv[0], v, 1, 1000000);
+        else if (opt == "--stop-after") o.stopAfterSeconds = number_arg(argv[0], v, 1, 1000000);
+        else if (opt == "--url-file") o.urlFile = v;
+        else usage(argv[0]);
+    }
+    if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball") usage(argv[0]);
+    if (o.contentBase != "keep" && o.contentBase != "none") usage(argv[0]);
+    return o;
+}
+
+std::string launch_line(int stream) {
+    const TestStreamColour& c = testStreamColour(stream);
+    char source[256];
+    if (gOptions.pattern == "solid") {
+        std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=solid-color foreground-color=0xff%02x%02x%02x",
+                      c.r, c.g, c.b);
+    } else {
+        std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=%s", gOptions.pattern.c_str());
+    }
+    std::string line = std::string("( ") + source;
+    if (gOptions.byeAfterSeconds > 0) line += " num-buffers=" + std::to_string(gOptions.byeAfterSeconds * gOptions.fps);
+    char rest[512];
+    std::snprintf(rest, sizeof rest,
+                  " ! video/x-raw,width=%d,height=%d,framerate=%d/1 ! x264enc tune=zerolatency speed-preset=ultrafast "
+                  "key-int-max=%d bitrate=%d ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )",
+                  gOptions.width, gOptions.height, gOptions.fps, gOptions.fps, gOptions.bitrateKbps);
+    return line + rest;
+}
+
+// --- a media that states a fixed npt range in its session description ---
+
+struct RangedMedia {
+    GstRTSPMedia parent;
+};
+struct RangedMediaClass {
+    GstRTSPMediaClass parent_class;
+};
+G_DEFINE_TYPE(RangedMedia, ranged_media, GST_TYPE_RTSP_MEDIA)
+
+gboolean ranged_media_setup_sdp(GstRTSPMedia* media, GstSDPMessage* sdp, GstSDPInfo* info) {
+    if (!GST_RTSP_MEDIA_CLASS(ranged_media_parent_class)->setup_sdp(media, sdp, info)) return FALSE;
+    for (guint i = gst_sdp_message_attributes_len(sdp); i > 0; --i) {
+        const GstSDPAttribute* a = gst_sdp_message_get_attribute(sdp, i - 1);
+        if (a->key != nullptr && std::strcmp(a->key, "range") == 0) gst_sdp_message_remove_attribute(sdp, i - 1);
+    }
+    const std::string range = "npt=0-" + std::to_string(gOptions.rangeSeconds);
+    gst_sdp_message_add_attribute(sdp, "range", range.c_str());
+    return TRUE;
+}
+
+void ranged_media_class_init(RangedMediaClass* klass) {
+    GST_RTSP_MEDIA_CLASS(klass)->setup_sdp = ranged_media_setup_sdp;
+}
+
+void ranged_media_init(RangedMedia*) {}
+
+// --- stopping a stream without BYE ---
+
+gboolean close_valve(gpointer valve) {
+    g_object_set(G_OBJECT(valve), "drop", TRUE, nullptr);
+    gst_object_unref(GST_OBJECT(valve));
+    return G_SOURCE_REMOVE;
+}
+
+void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer) {
+    if (gOptions.stopAfterSeconds <= 0) return;
+    GstElement* bin = gst_rtsp_media_get_element(media);
+    GstElement* valve = gst_bin_get_by_name(GST_BIN(bin), "gate");
+    gst_object_unref(bin);
+    if (valve != nullptr) g_timeout_add_seconds(static_cast<guint>(gOptions.stopAfterSeconds), close_valve, valve);
+}
+
+// --- answering DESCRIBE without a Content-Base ---
+
+void on_send_message(GstRTSPClient*, gpointer, GstRTSPMessage* message, gpointer) {
+    gst_rtsp_message_remove_header(message, GST_RTSP_HDR_CONTENT_BASE, -1);
+}
+
+void on_client_connected(GstRTSPServer*, GstRTSPClient* client, gpointer) {
+    if (gOptions.contentBase == "none") g_signal_connect(client, "send-message", G_CALLBACK(on_send_message), nullptr);
+}
+
+gboolean quit_loop(gpointer loop) {
+    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+    return G_SOURCE_REMOVE;
+}
+
+void publish_urls(const std::vector<std::string>& urls) {
+    for (const std::string& u : urls) std::printf("%s\n", u.c_str());
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (gOptions.urlFile.empty()) return;
+    const std::string tmp = gOptions.urlFile + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (f == nullptr) {
+        std::perror("url file");
+        std::exit(1);
+    }
+    for (const std::string& u : urls) std::fprintf(f, "%s\n", u.c_str());
+    std::fclose(f);
+    std::rename(tmp.c_str(), gOptions.urlFile.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gst_init(&argc, &argv);
+    gOptions = parse_options(argc, argv);
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    GstRTSPServer* server = gst_rtsp_server_new();
+    gst_rtsp_server_set_address(server, gOptions.address.c_str());
+    gst_rtsp_server_set_service(server, std::to_string(gOptions.port).c_str());
+    g_signal_connect(server, "client-connected", G_CALLBACK(on_client_connected), nullptr);
+
+    GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);
+    for (int i = 1; i <= gOptions.streams; ++i) {
+        GstRTSPMediaFactory* factory = gst_rtsp_media_factory_new();
+        gst_rtsp_media_factory_set_launch(factory, launch_line(i).c_str());
+        gst_rtsp_media_factory_set_shared(factory, FALSE);
+        if (gOptions.rangeSeconds > 0) gst_rtsp_media_factory_set_media_gtype(factory, ranged_media_get_type());
+        g_signal_connect(factory, "media-configure", G_CALLBACK(on_media_configure), nullptr);
+        gst_rtsp_mount_points_add_factory(mounts, ("/s" + std::to_string(i)).c_str(), factory);
+    }
+    g_object_unref(mounts);
+
+    if (gst_rtsp_server_attach(server, nullptr) == 0) {
+        std::fprintf(stderr, "rtsp test server: cannot listen on %s:%d\n", gOptions.address.c_str(), gOptions.port);
+        return 1;
+    }
+    const int port = gst_rtsp_server_get_bound_port(server);
+    std::vector<std::string> urls;
+    for (int i = 1; i <= gOptions.streams; ++i) {
+        urls.push_back("rtsp://" + gOptions.address + ":" + std::to_string(port) + "/s" + std::to_string(i));
+    }
+    publish_urls(urls);
+
+    g_unix_signal_add(SIGINT, quit_loop, loop);
+    g_unix_signal_add(SIGTERM, quit_loop, loop);
+    g_main_loop_run(loop);
+    g_object_unref(server);
+    g_main_loop_unref(loop);
+    return 0;
+}
