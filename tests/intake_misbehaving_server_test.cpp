@@ -18,12 +18,10 @@ constexpr uint32_t kSsrc = 0x11223344;
 const char kSps[] = "\x67\x42\x00\x1e\x95\xa8\x2d";
 const char kPps[] = "\x68\xce\x3c\x80";
 
-std::string sdp(bool withMedia = true) {
-    std::string s = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=scripted\r\nt=0 0\r\na=control:*\r\n";
-    if (withMedia) {
-        s += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
-             "a=fmtp:96 packetization-mode=1;sprop-parameter-sets=Z0IAHpWoLQ==,aM48gA==\r\na=control:track1\r\n";
-    }
+std::string sdp(bool withMedia = true, const std::string& fmtp = "packetization-mode=1;sprop-parameter-sets=Z0IAHpWoLQ==,aM48gA==",
+                const std::string& range = "") {
+    std::string s = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=scripted\r\nt=0 0\r\na=control:*\r\n" + range;
+    if (withMedia) s += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 " + fmtp + "\r\na=control:track1\r\n";
     return s;
 }
 
@@ -116,6 +114,15 @@ ScriptedReply misbehave(const ScriptedRequest& r) {
     if (is("/notsdp") && r.method == "DESCRIBE") return {ScriptedRtspServer::reply(r.cseq, "200 OK", "", "hello\r\n")};
     if (is("/setup461") && r.method == "SETUP") return {ScriptedRtspServer::reply(r.cseq, "461 Unsupported Transport")};
     if (is("/play454") && r.method == "PLAY") return {ScriptedRtspServer::reply(r.cseq, "454 Session Not Found")};
+    if (is("/onesprop") && r.method == "DESCRIBE") {
+        return {ScriptedRtspServer::reply(r.cseq, "200 OK", "", sdp(true, "sprop-parameter-sets=aM48gA=="))};
+    }
+    if (is("/nosprop") && r.method == "DESCRIBE") {
+        return {ScriptedRtspServer::reply(r.cseq, "200 OK", "", sdp(true, "packetization-mode=1"))};
+    }
+    if (is("/longrange") && r.method == "DESCRIBE") {
+        return {ScriptedRtspServer::reply(r.cseq, "200 OK", "", sdp(true, "packetization-mode=1", "a=range:npt=0-4293\r\n"))};
+    }
     if (is("/garbage")) return {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"};
     if (is("/binary")) return {std::string("\x00\xff\x13\x37\r\n\r\n", 8)};
     if (is("/bigbody")) return {"RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 5000000\r\n\r\n"};
@@ -214,6 +221,60 @@ TEST(IntakeScriptedServer, MalformedRtpAndRtcpLeaveExactlyTheWellFormedUnits) {
     EXPECT_EQ(h.units(1), std::vector<std::string>(stream.units.begin(), stream.units.end()))
         << "a source other than the first gets no parameter sets";
     EXPECT_EQ(rtspClientCount, 2) << "nothing of it closes a client";
+}
+
+// Fewer than two parameter sets: what the attribute holds is written, and the
+// stream follows as usual.
+struct ParameterSetCase {
+    const char* name;
+    const char* path;
+    std::vector<std::string> leading;  // ring 0's units before the stream
+};
+
+class IntakeParameterSets : public ::testing::TestWithParam<ParameterSetCase> {};
+
+TEST_P(IntakeParameterSets, WritesOnlyTheRecordsThatExist) {
+    ScriptedRtspServer* self = nullptr;
+    ScriptedRtspServer server(misbehave, [&](const ScriptedRequest&, unsigned port) {
+        self->sendTo(port, rtp(1, bytes("\x65" "A")));
+        self->sendTo(port, rtp(2, bytes("\x41" "B")));
+    });
+    self = &server;
+    IntakeHarness h;
+    h.setSlots({server.url(GetParam().path), server.url("/other")});
+    testing::internal::CaptureStdout();
+    h.open();
+    std::vector<std::string> want = GetParam().leading;
+    want.push_back("\x65" "A");
+    want.push_back("\x41" "B");
+    h.runFor(3000, [&] { return h.units(0).size() >= want.size(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(h.units(0), want);
+    EXPECT_EQ(firststream[0], 0);
+    size_t written = 0;
+    for (const std::string& u : GetParam().leading) written += u.size() + 4;
+    char line[64];
+    std::snprintf(line, sizeof line, "write writerindex[0]=%8zu\n", written);
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IntakeParameterSets,
+    ::testing::Values(ParameterSetCase{"BothRecords", "/good", {std::string(kSps, 7), std::string(kPps, 4)}},
+                      ParameterSetCase{"OneRecord", "/onesprop", {std::string(kPps, 4)}},
+                      ParameterSetCase{"MissingAttribute", "/nosprop", {}}),
+    [](const ::testing::TestParamInfo<ParameterSetCase>& info) { return info.param.name; });
+
+TEST(IntakeScriptedServer, LongStatedRangeDoesNotEndTheSessionEarly) {
+    ScriptedRtspServer server(misbehave);
+    IntakeHarness h;
+    h.setSlots({server.url("/longrange"), server.url("/other")});
+    testing::internal::CaptureStderr();
+    h.open();
+    h.runFor(1000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Started playing session (for up to 4295.000000 seconds)..."), std::string::npos) << err;
+    EXPECT_EQ(rtspClientCount, 2) << "4,295,000,000 us held in 32 bits would be 32,704 us";
 }
 
 class IntakeBye : public ::testing::TestWithParam<std::string> {};
