@@ -2,6 +2,7 @@
 // the VI-VPSS modes and the mapping of platform memory.
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -23,6 +24,7 @@ struct Sys {
     std::mutex state_lock;
     VI_VPSS_MODE_S vi_vpss{};
     std::map<std::tuple<int, int, int>, std::string> zones;
+    std::multiset<std::pair<void*, HI_U32>> maps;  // mappings made by HI_MPI_SYS_Mmap
 };
 
 Sys& sys() {
@@ -158,13 +160,23 @@ HI_S32 HI_MPI_SYS_SetVIVPSSMode(const VI_VPSS_MODE_S* mode) {
 
 HI_VOID* HI_MPI_SYS_Mmap(HI_U64 phys, HI_U32 size) {
     void* p = size ? phys_to_host(phys, size) : nullptr;
+    if (p) {
+        std::lock_guard<std::mutex> s(sys().state_lock);
+        sys().maps.emplace(p, size);
+    }
     if (tracing()) record_call("HI_MPI_SYS_Mmap", {static_cast<int64_t>(phys), size}, p ? 0 : -1);
     return p;
 }
 
+// Undoes one mapping of HI_MPI_SYS_Mmap, given with its address and size.
 HI_S32 HI_MPI_SYS_Munmap(HI_VOID* addr, HI_U32 size) {
     return gate("HI_MPI_SYS_Munmap", {size}, [&]() -> HI_S32 {
-        return addr ? HI_SUCCESS : HI_ERR_SYS_NULL_PTR;
+        if (!addr) return HI_ERR_SYS_NULL_PTR;
+        std::lock_guard<std::mutex> s(sys().state_lock);
+        auto it = sys().maps.find({addr, size});
+        if (it == sys().maps.end()) return HI_ERR_SYS_ILLEGAL_PARAM;
+        sys().maps.erase(it);
+        return HI_SUCCESS;
     });
 }
 
@@ -185,6 +197,11 @@ std::string sys_mem_zone(const MPP_CHN_S& c) {
     std::lock_guard<std::mutex> s(sys().state_lock);
     auto it = sys().zones.find({c.enModId, c.s32DevId, c.s32ChnId});
     return it == sys().zones.end() ? "<unset>" : it->second;
+}
+
+size_t sys_mappings() {
+    std::lock_guard<std::mutex> s(sys().state_lock);
+    return sys().maps.size();
 }
 
 void inject_from(const MPP_CHN_S& source, const PictureRef& picture) { mpi::core::deliver(source, picture); }

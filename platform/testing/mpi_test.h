@@ -53,6 +53,7 @@ std::vector<PoolInfo> vb_pools();
 std::vector<std::pair<MPP_CHN_S, MPP_CHN_S>> bindings();  // (source, sink)
 VI_VPSS_MODE_S vi_vpss_modes();
 std::string sys_mem_zone(const MPP_CHN_S& chn);  // zone set by HI_MPI_SYS_SetMemConfig
+size_t sys_mappings();  // HI_MPI_SYS_Mmap mappings not yet undone by HI_MPI_SYS_Munmap
 
 // ---- devices ----------------------------------------------------------
 // Every mapping made through the model's "/dev/mem": physical offset, length.

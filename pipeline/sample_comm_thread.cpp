@@ -1,0 +1,3 @@
+#include "sample_comm_thread.h"
+
+sample_thread_create_fn sample_thread_create = pthread_create;
