@@ -31,4 +31,15 @@
         }                                             \
     } while (0)
 
+// Checks a step of a start or stop sequence: prints the prefix and
+// "failed with <code>!" and returns -1 on failure.
+#define SAMPLE_CHECK_STEP(expr)                                 \
+    do {                                                        \
+        HI_S32 step_ret_ = (expr);                              \
+        if (step_ret_ != HI_SUCCESS) {                          \
+            SAMPLE_PRT("failed with %#x!\n", (unsigned)step_ret_); \
+            return HI_FAILURE;                                  \
+        }                                                       \
+    } while (0)
+
 #define ALIGN_UP(x, a) ((((x) + ((a)-1)) / (a)) * (a))

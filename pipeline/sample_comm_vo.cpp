@@ -160,11 +160,7 @@ HI_S32 SAMPLE_COMM_VO_StartChn(VO_LAYER VoLayer, SAMPLE_VO_MODE_E enMode) {
         return HI_FAILURE;
     }
     VO_VIDEO_LAYER_ATTR_S stLayerAttr = {};
-    HI_S32 s32Ret = HI_MPI_VO_GetVideoLayerAttr(VoLayer, &stLayerAttr);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_GetVideoLayerAttr(VoLayer, &stLayerAttr));
     const HI_U32 W = stLayerAttr.stImageSize.u32Width, H = stLayerAttr.stImageSize.u32Height;
     SAMPLE_PRT("u32Width:%d, u32Height:%d, u32Square:%d\n", W, H, layout->square);
     for (HI_U32 i = 0; i < layout->windows; ++i) {
@@ -172,16 +168,12 @@ HI_S32 SAMPLE_COMM_VO_StartChn(VO_LAYER VoLayer, SAMPLE_VO_MODE_E enMode) {
         stChnAttr.u32Priority = 0;
         stChnAttr.stRect = window_rect(*layout, i, W, H);
         stChnAttr.bDeflicker = HI_FALSE;
-        s32Ret = HI_MPI_VO_SetChnAttr(VoLayer, HI_S32(i), &stChnAttr);
+        const HI_S32 s32Ret = HI_MPI_VO_SetChnAttr(VoLayer, HI_S32(i), &stChnAttr);
         if (s32Ret != HI_SUCCESS) {
             printf("%s(%d):failed with %#x!\n", __FUNCTION__, __LINE__, (unsigned)s32Ret);
             return HI_FAILURE;
         }
-        s32Ret = HI_MPI_VO_EnableChn(VoLayer, HI_S32(i));
-        if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-            return HI_FAILURE;
-        }
+        SAMPLE_CHECK_STEP(HI_MPI_VO_EnableChn(VoLayer, HI_S32(i)));
     }
     return HI_SUCCESS;
 }
@@ -191,59 +183,29 @@ HI_S32 SAMPLE_COMM_VO_StopChn(VO_LAYER VoLayer, HI_S32 s32StopCode) {
         SAMPLE_PRT("failed with %#x!\n", 0u);
         return HI_FAILURE;
     }
-    for (HI_U32 i = 0; i < kStopCounts[s32StopCode]; ++i) {
-        HI_S32 s32Ret = HI_MPI_VO_DisableChn(VoLayer, HI_S32(i));
-        if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-            return HI_FAILURE;
-        }
-    }
+    for (HI_U32 i = 0; i < kStopCounts[s32StopCode]; ++i) SAMPLE_CHECK_STEP(HI_MPI_VO_DisableChn(VoLayer, HI_S32(i)));
     return HI_SUCCESS;
 }
 
 HI_S32 SAMPLE_COMM_VO_StartDev(VO_DEV VoDev, const VO_PUB_ATTR_S* pstPubAttr) {
-    HI_S32 s32Ret = HI_MPI_VO_SetPubAttr(VoDev, pstPubAttr);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
-    s32Ret = HI_MPI_VO_Enable(VoDev);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_SetPubAttr(VoDev, pstPubAttr));
+    SAMPLE_CHECK_STEP(HI_MPI_VO_Enable(VoDev));
     return HI_SUCCESS;
 }
 
 HI_S32 SAMPLE_COMM_VO_StopDev(VO_DEV VoDev) {
-    HI_S32 s32Ret = HI_MPI_VO_Disable(VoDev);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_Disable(VoDev));
     return HI_SUCCESS;
 }
 
 HI_S32 SAMPLE_COMM_VO_StartLayer(VO_LAYER VoLayer, const VO_VIDEO_LAYER_ATTR_S* pstLayerAttr) {
-    HI_S32 s32Ret = HI_MPI_VO_SetVideoLayerAttr(VoLayer, pstLayerAttr);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
-    s32Ret = HI_MPI_VO_EnableVideoLayer(VoLayer);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_SetVideoLayerAttr(VoLayer, pstLayerAttr));
+    SAMPLE_CHECK_STEP(HI_MPI_VO_EnableVideoLayer(VoLayer));
     return HI_SUCCESS;
 }
 
 HI_S32 SAMPLE_COMM_VO_StopLayer(VO_LAYER VoLayer) {
-    HI_S32 s32Ret = HI_MPI_VO_DisableVideoLayer(VoLayer);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_DisableVideoLayer(VoLayer));
     return HI_SUCCESS;
 }
 

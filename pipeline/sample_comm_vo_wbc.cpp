@@ -45,21 +45,9 @@ HI_S32 SAMPLE_COMM_VO_GetDefWBCConfig(SAMPLE_VO_WBC_CONFIG_S* pWbcConfig) {
 
 HI_S32 SAMPLE_PRIVATE_VO_StartWbc(VO_WBC VoWbc, const VO_WBC_ATTR_S* pstWbcAttr,
                                   const VO_WBC_SOURCE_S* pstWbcSource) {
-    HI_S32 s32Ret = HI_MPI_VO_SetWBCSource(VoWbc, pstWbcSource);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
-    s32Ret = HI_MPI_VO_SetWBCAttr(VoWbc, pstWbcAttr);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
-    s32Ret = HI_MPI_VO_EnableWBC(VoWbc);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_SetWBCSource(VoWbc, pstWbcSource));
+    SAMPLE_CHECK_STEP(HI_MPI_VO_SetWBCAttr(VoWbc, pstWbcAttr));
+    SAMPLE_CHECK_STEP(HI_MPI_VO_EnableWBC(VoWbc));
     return HI_SUCCESS;
 }
 
@@ -84,11 +72,7 @@ HI_S32 SAMPLE_COMM_VO_StartWBC(SAMPLE_VO_WBC_CONFIG_S* pWbcConfig) {
 }
 
 HI_S32 SAMPLE_PRIVATE_VO_StopWbc(VO_WBC VoWbc) {
-    HI_S32 s32Ret = HI_MPI_VO_DisableWBC(VoWbc);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VO_DisableWBC(VoWbc));
     return HI_SUCCESS;
 }
 

@@ -38,24 +38,11 @@ HI_S32 SAMPLE_COMM_VPSS_Start(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable, co
 }
 
 HI_S32 SAMPLE_COMM_VPSS_Stop(VPSS_GRP VpssGrp, const HI_S32* pas32ChnEnable) {
-    HI_S32 s32Ret = HI_MPI_VPSS_StopGrp(VpssGrp);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VPSS_StopGrp(VpssGrp));
     for (int chn = 0; chn < kFlagChannels; ++chn) {
-        if (!channel_enabled(pas32ChnEnable, chn)) continue;
-        s32Ret = HI_MPI_VPSS_DisableChn(VpssGrp, chn);
-        if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-            return HI_FAILURE;
-        }
+        if (channel_enabled(pas32ChnEnable, chn)) SAMPLE_CHECK_STEP(HI_MPI_VPSS_DisableChn(VpssGrp, chn));
     }
-    s32Ret = HI_MPI_VPSS_DestroyGrp(VpssGrp);
-    if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("failed with %#x!\n", (unsigned)s32Ret);
-        return HI_FAILURE;
-    }
+    SAMPLE_CHECK_STEP(HI_MPI_VPSS_DestroyGrp(VpssGrp));
     return HI_SUCCESS;
 }
 

@@ -1,7 +1,6 @@
 // VO write-back: unit 0 takes the composed pictures of its source device (or
 // of the device that shows its source layer) at its own frame rate and keeps
 // the latest `depth` of them for the program, at its target size.
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,7 +10,6 @@
 #include "core/frame_export.h"
 #include "core/frame_rate.h"
 #include "core/lifecycle.h"
-#include "core/scaler.h"
 #include "mpi_test_vo.h"
 #include "vo_unit.h"
 
@@ -233,20 +231,15 @@ HI_S32 HI_MPI_VO_GetWBCFrame(VO_WBC id, VIDEO_FRAME_INFO_S* frame, HI_S32 ms) {
             std::unique_lock<std::mutex> l(w.lock);
             WbcState& s = w.state;
             if (!s.enabled || s.depth == 0) return err(HI_ERRNO_NOT_PERM);
-            auto ready = [&] { return !s.kept.empty() || !s.enabled || !sys_running(); };
-            if (ms < 0) {
-                w.kept_changed.wait(l, ready);
-            } else {
-                w.kept_changed.wait_for(l, std::chrono::milliseconds(ms), ready);
-            }
+            wait_up_to(w.kept_changed, l, ms, [&] { return !s.kept.empty() || !s.enabled || !sys_running(); });
             if (s.kept.empty()) return s.enabled ? err(HI_ERRNO_BUF_EMPTY) : err(HI_ERRNO_NOT_PERM);
             picture = s.kept.front();
             s.kept.pop_front();
             target = s.attr.stTargetSize;
         }
-        Scaler scaler;
-        PictureRef out = scaler.scaled(picture, target.u32Width, target.u32Height);
-        return w.handed_out.hand_out(*out, HI_ID_VO, frame) ? HI_SUCCESS : err(HI_ERRNO_NOMEM);
+        return w.handed_out.hand_out(picture, target.u32Width, target.u32Height, HI_ID_VO, frame)
+                   ? HI_SUCCESS
+                   : err(HI_ERRNO_NOMEM);
     });
 }
 

@@ -3,7 +3,6 @@
 // the output scales a picture once, to the window it is shown in. A channel
 // with a depth also keeps its latest pictures for the program to fetch, at
 // the channel's size.
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,7 +13,6 @@
 #include "core/frame_export.h"
 #include "core/frame_rate.h"
 #include "core/lifecycle.h"
-#include "core/scaler.h"
 #include "hi_vpss.h"
 #include "mpi_test_vpss.h"
 
@@ -307,12 +305,7 @@ HI_S32 HI_MPI_VPSS_GetChnFrame(VPSS_GRP g, VPSS_CHN c, VIDEO_FRAME_INFO_S* frame
             Channel& ch = v.grp[g].chn[c];
             if (!v.grp[g].created) return err(HI_ERRNO_UNEXIST);
             if (!ch.enabled || ch.attr.u32Depth == 0) return err(HI_ERRNO_NOT_PERM);
-            auto ready = [&] { return !ch.kept.empty() || !sys_running() || !ch.enabled; };
-            if (ms < 0) {
-                v.kept_changed.wait(l, ready);
-            } else {
-                v.kept_changed.wait_for(l, std::chrono::milliseconds(ms), ready);
-            }
+            wait_up_to(v.kept_changed, l, ms, [&] { return !ch.kept.empty() || !sys_running() || !ch.enabled; });
             if (ch.kept.empty()) return sys_running() ? err(HI_ERRNO_BUF_EMPTY) : err(HI_ERRNO_NOT_READY);
             picture = ch.kept.front();
             ch.kept.pop_front();
@@ -320,9 +313,7 @@ HI_S32 HI_MPI_VPSS_GetChnFrame(VPSS_GRP g, VPSS_CHN c, VIDEO_FRAME_INFO_S* frame
         }
         uint32_t w, h;
         fetch_size(attr, *picture, &w, &h);
-        Scaler scaler;
-        PictureRef out = scaler.scaled(picture, w, h);
-        return v.handed_out.hand_out(*out, HI_ID_VPSS, frame) ? HI_SUCCESS : err(HI_ERRNO_NOMEM);
+        return v.handed_out.hand_out(picture, w, h, HI_ID_VPSS, frame) ? HI_SUCCESS : err(HI_ERRNO_NOMEM);
     });
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "hi_sys.h"
+#include "hi_vo.h"
 #include "hi_vb.h"
 #include "mpi_test.h"
 #include "mpi_test_vo.h"
@@ -25,6 +26,28 @@ inline void start_system() {
     ASSERT_EQ(HI_MPI_VB_SetConfig(&cfg), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+}
+
+// Device 0 (an HDMI output) at a 1920x1080 timing with the background colour
+// (0xRRGGBB), and layer 0 covering it.
+inline void start_device_and_layer(VO_INTF_SYNC_E sync = VO_OUTPUT_1080P30, HI_U32 background = 0x0000FF) {
+    VO_PUB_ATTR_S pub{};
+    pub.u32BgColor = background;
+    pub.enIntfType = VO_INTF_HDMI;
+    pub.enIntfSync = sync;
+    ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
+    VO_VIDEO_LAYER_ATTR_S layer{{0, 0, 1920, 1080}, {1920, 1080}, 30, PIXEL_FORMAT_YVU_SEMIPLANAR_420,
+                                HI_FALSE, HI_FALSE, DYNAMIC_RANGE_SDR8};
+    ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
+}
+
+// Sets up and enables a window of layer 0.
+inline void start_window(VO_CHN chn, RECT_S rect, HI_U32 priority = 0) {
+    VO_CHN_ATTR_S a{priority, rect, HI_FALSE};
+    ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, chn, &a), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_VO_EnableChn(0, chn), HI_SUCCESS);
 }
 
 class OutputTest : public ::testing::Test {

@@ -117,18 +117,8 @@ TEST_F(Wbc, DefaultAttributesCheckBothPointers) {
 
 TEST_F(Wbc, KeepsComposedPicturesAtItsRateAndDepth) {
     // Device 0 at 30 fps showing a red window.
-    VO_PUB_ATTR_S pub{};
-    pub.enIntfType = VO_INTF_HDMI;
-    pub.enIntfSync = VO_OUTPUT_1080P30;
-    ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
-    VO_VIDEO_LAYER_ATTR_S layer{{0, 0, 1920, 1080}, {1920, 1080}, 30, PIXEL_FORMAT_YVU_SEMIPLANAR_420,
-                                HI_FALSE, HI_FALSE, DYNAMIC_RANGE_SDR8};
-    ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
-    VO_CHN_ATTR_S win{0, {0, 0, 1920, 1080}, HI_FALSE};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, 0, &win), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_EnableChn(0, 0), HI_SUCCESS);
+    output_test::start_device_and_layer();
+    output_test::start_window(0, {0, 0, 1920, 1080});
     mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(640, 360, 255, 0, 0));
 
     SAMPLE_VO_WBC_CONFIG_S c = defaults();

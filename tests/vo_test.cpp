@@ -12,34 +12,12 @@ using output_test::colour_at;
 using output_test::OutputTest;
 using output_test::rect_has;
 using output_test::Rgb;
+using output_test::start_window;
 
 HI_S32 vo_err(int n) { return HI_DEF_ERR(HI_ID_VO, n); }
 
 class Vo : public OutputTest {
 protected:
-    // Device 0 at 1920x1080, 30 fps, blue background; layer 0 covering it.
-    void start_output(VO_INTF_SYNC_E sync = VO_OUTPUT_1080P30, HI_U32 bg = 0x0000FF) {
-        VO_PUB_ATTR_S pub{};
-        pub.u32BgColor = bg;
-        pub.enIntfType = VO_INTF_HDMI;
-        pub.enIntfSync = sync;
-        ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
-        ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
-        VO_VIDEO_LAYER_ATTR_S layer{};
-        layer.stDispRect = {0, 0, 1920, 1080};
-        layer.stImageSize = {1920, 1080};
-        layer.u32DispFrmRt = 30;
-        layer.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-        ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
-        ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
-    }
-    void start_window(VO_CHN chn, RECT_S rect, HI_U32 priority = 0) {
-        VO_CHN_ATTR_S a{};
-        a.u32Priority = priority;
-        a.stRect = rect;
-        ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, chn, &a), HI_SUCCESS);
-        ASSERT_EQ(HI_MPI_VO_EnableChn(0, chn), HI_SUCCESS);
-    }
     void show(VO_CHN chn, Rgb c, uint32_t w = 640, uint32_t h = 360) {
         mpi_test::inject_into({HI_ID_VO, 0, chn}, mpi_test::solid(w, h, c.r, c.g, c.b));
     }
@@ -93,7 +71,7 @@ TEST_F(Vo, DeviceLayerAndWindowComeUpInOrder) {
 }
 
 TEST_F(Vo, ComposesBackgroundAndScaledWindowsByPriority) {
-    start_output();
+    output_test::start_device_and_layer();
     start_window(0, {0, 0, 960, 540});
     start_window(1, {480, 270, 960, 540}, 1);  // overlaps window 0, drawn above it
     start_window(2, {960, 540, 960, 540});     // enabled, no picture yet
@@ -111,7 +89,7 @@ TEST_F(Vo, ComposesBackgroundAndScaledWindowsByPriority) {
 }
 
 TEST_F(Vo, PausedWindowHoldsItsPictureUntilResumed) {
-    start_output();
+    output_test::start_device_and_layer();
     start_window(3, {0, 0, 1920, 1080});
     EXPECT_EQ(HI_MPI_VO_PauseChn(0, 4), vo_err(HI_ERRNO_NOT_PERM)) << "a window that is not enabled";
     show(3, kRed);
@@ -153,7 +131,7 @@ TEST_F(Vo, LayerImageIsShownInItsDisplayRectangle) {
 }
 
 TEST_F(Vo, ClockComposesAtTheTimingsRate) {
-    start_output(VO_OUTPUT_1080P60);
+    output_test::start_device_and_layer(VO_OUTPUT_1080P60);
     start_window(0, {0, 0, 1920, 1080});
     show(0, kGreen);
     // The first frame may have been begun before the picture arrived; the
@@ -169,7 +147,7 @@ TEST_F(Vo, ClockComposesAtTheTimingsRate) {
 }
 
 TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
-    start_output();
+    output_test::start_device_and_layer();
     start_window(0, {0, 0, 960, 1080});
     start_window(1, {960, 0, 960, 1080});
     const MPP_CHN_S src{HI_ID_VO, 0, 0}, dst{HI_ID_VO, 0, 1};

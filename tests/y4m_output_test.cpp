@@ -40,19 +40,8 @@ protected:
 
 TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
-    VO_PUB_ATTR_S pub{};
-    pub.u32BgColor = 0x0000FF;
-    pub.enIntfType = VO_INTF_HDMI;
-    pub.enIntfSync = VO_OUTPUT_1080P30;
-    ASSERT_EQ(HI_MPI_VO_SetPubAttr(0, &pub), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_Enable(0), HI_SUCCESS);
-    VO_VIDEO_LAYER_ATTR_S layer{{0, 0, 1920, 1080}, {1920, 1080}, 30, PIXEL_FORMAT_YVU_SEMIPLANAR_420,
-                                HI_FALSE, HI_FALSE, DYNAMIC_RANGE_SDR8};
-    ASSERT_EQ(HI_MPI_VO_SetVideoLayerAttr(0, &layer), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_EnableVideoLayer(0), HI_SUCCESS);
-    VO_CHN_ATTR_S win{0, {0, 0, 960, 1080}, HI_FALSE};
-    ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, 0, &win), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VO_EnableChn(0, 0), HI_SUCCESS);
+    output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x0000FF);
+    output_test::start_window(0, {0, 0, 960, 1080});
     mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(320, 240, 255, 0, 0));
 
     // ffmpeg reads the stream and prints, per frame, one row cut down to four

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "phys_memory.h"
+#include "scaler.h"
 
 namespace mpi::core {
 namespace {
@@ -54,6 +55,12 @@ bool HeldFrames::hand_out(const Picture& pic, MOD_ID_E module, VIDEO_FRAME_INFO_
     std::lock_guard<std::mutex> l(lock_);
     held_.insert(phys);
     return true;
+}
+
+bool HeldFrames::hand_out(const PictureRef& picture, uint32_t width, uint32_t height, MOD_ID_E module,
+                          VIDEO_FRAME_INFO_S* frame) {
+    Scaler scaler;
+    return hand_out(*scaler.scaled(picture, width, height), module, frame);
 }
 
 bool HeldFrames::take_back(const VIDEO_FRAME_INFO_S& frame) {
