@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_mutex_t mutex;  // initialised by main before any thread starts
 
 int32_t sourceVisibility(const message_info* msg, int k) {
     return std::atomic_ref<const int32_t>(msg->not_show[k]).load(std::memory_order_relaxed);

@@ -39,7 +39,7 @@ void traceLine(const char* tail) {
     line[21] = 's';
     memset(line + 22, 'm', 96);
     line[118] = '\0';
-    SAMPLE_PRT("%s%s\n", line, tail);
+    SAMPLE_PRT_IN("SAMPLE_H264_VDEC_VPSS_VO", "%s%s\n", line, tail);
 }
 
 void fillDecoderAttributes(SAMPLE_VDEC_ATTR_S* attrs) {

@@ -8,12 +8,14 @@
 #include "hi_vb.h"
 #include "hi_video.h"
 
-// "[function]-line: " before a message.
-#define SAMPLE_PRT(fmt, ...)                                  \
+// "[function]-line: " before a message; SAMPLE_PRT_IN names the function
+// itself (for messages printed from a lambda).
+#define SAMPLE_PRT_IN(function, fmt, ...)                     \
     do {                                                      \
-        printf("[%s]-%d: ", __FUNCTION__, __LINE__);          \
+        printf("[%s]-%d: ", (function), __LINE__);            \
         printf(fmt, ##__VA_ARGS__);                           \
     } while (0)
+#define SAMPLE_PRT(fmt, ...) SAMPLE_PRT_IN(__FUNCTION__, fmt, ##__VA_ARGS__)
 
 // The red line of a failing platform call: the call's label, this function,
 // the source line and the code.

@@ -312,21 +312,22 @@ HI_S32 SAMPLE_COMM_VI_SetMipiAttr(SAMPLE_VI_CONFIG_S* pstViConfig) {
     VI_CHECK_CONFIG(pstViConfig);
     // A pair without a record fails before anything is sent.
     if (!combo_attrs_known(pstViConfig)) return HI_FAILURE;
+    const char* const function = __FUNCTION__;  // the messages name this function, not the lambda
     return with_node(__FUNCTION__, __LINE__, [&](int fd) {
         for (HI_S32 i = 0; i < pstViConfig->s32WorkingViNum; ++i) {
             const SAMPLE_VI_INFO_S& entry = vi_working_entry(pstViConfig, i);
             combo_dev_attr_t stcomboDevAttr{};
             SAMPLE_COMM_VI_GetComboAttrBySns(entry.stSnsInfo.enSnsType, entry.stSnsInfo.MipiDev, &stcomboDevAttr);
             stcomboDevAttr.devno = entry.stSnsInfo.MipiDev;
-            SAMPLE_PRT("stcomboDevAttr.devno,stcomboDevAttr.input_mode, stcomboDevAttr.data_rate, "
+            SAMPLE_PRT_IN(function, "stcomboDevAttr.devno,stcomboDevAttr.input_mode, stcomboDevAttr.data_rate, "
                        "stcomboDevAttr.img_rect.x, stcomboDevAttr.img_rect.y, stcomboDevAttr.img_rect.width, "
                        "stcomboDevAttr.img_rect.height\n");
             if (vi_mode_double_rate(entry.stPipeInfo.enMastPipeMode)) stcomboDevAttr.data_rate = 1;
-            SAMPLE_PRT("============= MipiDev %d, SetMipiAttr enWDRMode: %d\n", entry.stSnsInfo.MipiDev,
+            SAMPLE_PRT_IN(function, "============= MipiDev %d, SetMipiAttr enWDRMode: %d\n", entry.stSnsInfo.MipiDev,
                        entry.stDevInfo.enWDRMode);
             const int ret = mpi_dev_ioctl(fd, HI_MIPI_SET_DEV_ATTR, &stcomboDevAttr);
             if (ret != HI_SUCCESS) {
-                SAMPLE_PRT("MIPI_SET_DEV_ATTR failed\n");
+                SAMPLE_PRT_IN(function, "MIPI_SET_DEV_ATTR failed\n");
                 return ret;
             }
         }

@@ -222,6 +222,38 @@ TEST_F(Platform, UnbindWaitsForTheDeliveryInFlight) {
     EXPECT_EQ(receiver.count, 1) << "nothing flows after the unbind";
 }
 
+// Counts what reaches it.
+class CountingReceiver : public mpi::core::Receiver {
+public:
+    void receive(const MPP_CHN_S&, const mpi::core::PictureRef& p) override {
+        ++count;
+        last = p;
+    }
+    int count = 0;
+    mpi::core::PictureRef last;
+};
+
+TEST_F(Platform, ANewBindingGetsTheSourcesLatestPictureAtOnce) {
+    start();
+    static CountingReceiver receiver;
+    mpi::core::register_receiver(HI_ID_AVS, &receiver);
+    MPP_CHN_S src{HI_ID_VPSS, 6, 0}, sink{HI_ID_AVS, 1, 0};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &sink), HI_SUCCESS);
+    EXPECT_EQ(receiver.count, 0) << "nothing produced yet";
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&src, &sink), HI_SUCCESS);
+    auto first = mpi_test::solid(16, 16, 0, 255, 0), second = mpi_test::solid(16, 16, 0, 0, 255);
+    mpi_test::inject_from(src, first);
+    mpi_test::inject_from(src, second);
+    EXPECT_EQ(receiver.count, 0);
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &sink), HI_SUCCESS);
+    EXPECT_EQ(receiver.count, 1);
+    EXPECT_EQ(receiver.last, second);
+    HI_MPI_SYS_Exit();
+    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &sink), HI_SUCCESS);
+    EXPECT_EQ(receiver.count, 1) << "a system exit forgets the pictures";
+}
+
 TEST_F(Platform, CallsFromOtherThreadsDuringExitGetErrorsNotCrashes) {
     start();
     std::atomic<bool> stop{false};

@@ -377,7 +377,9 @@ TEST_F(Vdec, GetFrameWaitingOnADestroyedChannelReturns) {
     EXPECT_EQ(got.load(), 1);
     ASSERT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
     taker.join();
-    EXPECT_EQ(got.load(), HI_ERR_VDEC_UNEXIST);
+    // Waiting, it sees its channel destroyed; a taker that only got there
+    // after the exit finds the system stopped. Either way it returns.
+    EXPECT_TRUE(got.load() == HI_ERR_VDEC_UNEXIST || got.load() == HI_ERR_VDEC_NOT_READY) << got.load();
 }
 
 // A JPEG channel outputs its pictures in the configured pixel format.

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace mpi::core {
 namespace {
@@ -20,7 +21,12 @@ struct Graph {
     std::condition_variable idle;
     std::vector<std::shared_ptr<Binding>> bindings;
     std::map<int, Receiver*> receivers;
+    // The latest picture of every source, handed to a sink as soon as it is
+    // bound, so a new binding shows at once instead of at the next picture.
+    std::map<std::tuple<int, int, int>, PictureRef> latest;
 };
+
+std::tuple<int, int, int> key_of(const MPP_CHN_S& c) { return {c.enModId, c.s32DevId, c.s32ChnId}; }
 
 Graph& graph() {
     static Graph& g = *new Graph;  // never destroyed: threads may outlive exit()
@@ -73,11 +79,26 @@ HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
 
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
     Graph& g = graph();
-    std::lock_guard<std::mutex> l(g.lock);
-    for (const auto& b : g.bindings) {
-        if (same_chn(b->sink, sink)) return HI_ERR_SYS_EXIST;
+    std::shared_ptr<Binding> b;
+    PictureRef latest;
+    Receiver* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        for (const auto& existing : g.bindings) {
+            if (same_chn(existing->sink, sink)) return HI_ERR_SYS_EXIST;
+        }
+        b = std::make_shared<Binding>(Binding{source, sink});
+        g.bindings.push_back(b);
+        auto pic = g.latest.find(key_of(source));
+        auto r = g.receivers.find(sink.enModId);
+        if (pic == g.latest.end() || r == g.receivers.end()) return HI_SUCCESS;
+        latest = pic->second;
+        receiver = r->second;
+        ++b->in_flight;
     }
-    g.bindings.push_back(std::make_shared<Binding>(Binding{source, sink}));
+    receiver->receive(sink, latest);
+    std::lock_guard<std::mutex> l(g.lock);
+    if (--b->in_flight == 0) g.idle.notify_all();
     return HI_SUCCESS;
 }
 
@@ -120,6 +141,7 @@ void clear_bindings() {
     std::unique_lock<std::mutex> l(g.lock);
     auto gone = std::move(g.bindings);
     g.bindings.clear();
+    g.latest.clear();
     g.idle.wait(l, [&] {
         for (const auto& b : gone)
             if (b->in_flight) return false;
@@ -132,6 +154,7 @@ void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
     std::vector<std::pair<std::shared_ptr<Binding>, Receiver*>> targets;
     {
         std::lock_guard<std::mutex> l(g.lock);
+        g.latest[key_of(source)] = picture;
         for (const auto& b : g.bindings) {
             if (!same_chn(b->source, source)) continue;
             auto r = g.receivers.find(b->sink.enModId);

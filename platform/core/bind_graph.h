@@ -23,6 +23,7 @@ void register_receiver(MOD_ID_E module, Receiver* receiver);
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
 
+// Binds, and hands the sink the source's latest picture at once.
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink);
 // Removes the binding and waits until no delivery over it is in flight.
 HI_S32 unbind(const MPP_CHN_S& source, const MPP_CHN_S& sink);
