@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 #include "child_process.h"
@@ -238,10 +237,12 @@ protected:
         mosaro_->wait_for_out("chn:8,", from, 5s);
         mosaro_->wait_for_out("\n", mosaro_->wait_for_out("chn:8,", from, 1s), 2s);
         std::map<int, long> out;
-        const std::string text = mosaro_->out().substr(from);
-        static const std::regex re("chn:(\\d+),.*RecvFrames:(\\d+)");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-            out[std::stoi((*it)[1])] = std::stol((*it)[2]);
+        std::istringstream lines(mosaro_->out().substr(from));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t chn = line.find("chn:"), recv = line.find("RecvFrames:");
+            if (chn != std::string::npos && recv != std::string::npos)
+                out[std::atoi(line.c_str() + chn + 4)] = std::atol(line.c_str() + recv + 11);
+        }
         return out;
     }
 
