@@ -80,18 +80,12 @@ void unbinds(int p, int c) {
     const int P = p % 10;
     if (in(p, 100, 109)) {
         unbind(P, 0);
-    } else if (in(p, 140, 149)) {
+    } else if (in(p, 140, 142)) {
+        static const int kLine[3] = {108, 117, 126};
         for (int w = 0; w < 4; ++w) {
-            if (P == 0) {
-                unbind(w + 1, w);
-                SWITCH_PRT(108, "140 = %d\n", w + 1);
-            } else if (P == 1) {
-                unbind(w + 5, w);
-                SWITCH_PRT(117, "141 = %d\n", w + 5);
-            } else if (P == 2) {
-                unbind(w + 6, w);
-                SWITCH_PRT(126, "142 = %d\n", w + 6);
-            }
+            const int group = w + pageOffset(p);
+            unbind(group, w);
+            SWITCH_PRT(kLine[P], "%d = %d\n", p, group);
         }
     } else if (in(p, 190, 199)) {
         SWITCH_PRT(137, "previous_mode_all = %d\n", p);

@@ -1,5 +1,7 @@
 #include "key_device.h"
 
+#include "signal_install.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -99,12 +101,7 @@ void armKeyDevice(void) {
         return;
     }
     fd = dev;
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = signalio_handler;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGIO, &sa, NULL);
+    installSignalHandler(SIGIO, signalio_handler);
     fcntl(fd, F_SETOWN, getpid());
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_ASYNC | O_NONBLOCK);

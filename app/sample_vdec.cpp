@@ -15,6 +15,7 @@
 #include "pipeline_build.h"
 #include "sample_comm.h"
 #include "sample_comm_sys.h"
+#include "signal_install.h"
 #include "stream_ring.h"
 #include "testRTSPClient.h"
 
@@ -48,13 +49,8 @@ void installExitSignals(void) {
         return;
     }
     pthread_detach(thread);
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = forwardSignal;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, NULL);
-    sigaction(SIGTERM, &sa, NULL);
+    installSignalHandler(SIGINT, forwardSignal);
+    installSignalHandler(SIGTERM, forwardSignal);
 }
 
 bool startThread(pthread_t* thread, void* (*entry)(void*), void* arg, const char* name) {

@@ -48,12 +48,7 @@ mpi::core::PictureRef source_picture(int s, int v) {
 }
 
 bool start_output() {
-    mpi_test::reset_platform();
-    VB_CONFIG_S cfg{};
-    cfg.u32MaxPoolCnt = 1;
-    cfg.astCommPool[0].u64BlkSize = 4096;
-    cfg.astCommPool[0].u32BlkCnt = 2;
-    if (HI_MPI_VB_SetConfig(&cfg) || HI_MPI_VB_Init() || HI_MPI_SYS_Init()) return false;
+    if (!mpi_test::start_system()) return false;
     mpi_test::vo_hold_clock(true);
     SAMPLE_VO_CONFIG_S vo{};
     SAMPLE_COMM_VO_GetDefConfig(&vo);

@@ -84,14 +84,7 @@ public:
         for (int k = 0; k < RING_COUNT; ++k) msg_->not_show[k] = -1;
         msg_->pos[0] = msg_->pos[1] = 0;
 
-        mpi_test::reset_platform();
-        VB_CONFIG_S vb{};
-        vb.u32MaxPoolCnt = 1;
-        vb.astCommPool[0].u64BlkSize = 4096;
-        vb.astCommPool[0].u32BlkCnt = 1;
-        HI_MPI_VB_SetConfig(&vb);
-        HI_MPI_VB_Init();
-        HI_MPI_SYS_Init();
+        mpi_test::start_system();
         std::fflush(stdout);
         quiet_ = dup(1);
         const int null = open("/dev/null", O_WRONLY);

@@ -37,14 +37,7 @@ private:
 };
 
 void start_with_titles() {
-    mpi_test::reset_platform();
-    VB_CONFIG_S cfg{};
-    cfg.u32MaxPoolCnt = 1;
-    cfg.astCommPool[0].u64BlkSize = 4096;
-    cfg.astCommPool[0].u32BlkCnt = 1;
-    HI_MPI_VB_SetConfig(&cfg);
-    HI_MPI_VB_Init();
-    HI_MPI_SYS_Init();
+    mpi_test::start_system();
     Quiet quiet;
     for (int w = 0; w <= 8; ++w) QV_OSD_Init(w, 9, 190 + w, 0);
     QV_OSD_Init(9, 10, 199, 0);

@@ -218,4 +218,14 @@ void reset_platform() {
     HI_MPI_VB_Exit();
 }
 
+bool start_system() {
+    reset_platform();
+    VB_CONFIG_S cfg{};
+    cfg.u32MaxPoolCnt = 1;
+    cfg.astCommPool[0].u64BlkSize = 4096;
+    cfg.astCommPool[0].u32BlkCnt = 2;
+    return HI_MPI_VB_SetConfig(&cfg) == HI_SUCCESS && HI_MPI_VB_Init() == HI_SUCCESS &&
+           HI_MPI_SYS_Init() == HI_SUCCESS;
+}
+
 }  // namespace mpi_test

@@ -18,15 +18,7 @@ namespace output_test {
 using mpi::core::PictureRef;
 using mpi::core::Yuv;
 
-inline void start_system() {
-    VB_CONFIG_S cfg{};
-    cfg.u32MaxPoolCnt = 1;
-    cfg.astCommPool[0].u64BlkSize = 4096;
-    cfg.astCommPool[0].u32BlkCnt = 2;
-    ASSERT_EQ(HI_MPI_VB_SetConfig(&cfg), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_VB_Init(), HI_SUCCESS);
-    ASSERT_EQ(HI_MPI_SYS_Init(), HI_SUCCESS);
-}
+inline void start_system() { ASSERT_TRUE(mpi_test::start_system()); }
 
 // Device 0 (an HDMI output) at a 1920x1080 timing with the background colour
 // (0xRRGGBB), and layer 0 covering it.

@@ -77,5 +77,8 @@ PictureRef solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t 
 // Brings the model back to its start state between tests: SYS and VB exit,
 // faults cleared, trace stopped.
 void reset_platform();
+// Resets the model and starts SYS over one small common pool, as tests and
+// benchmarks that need a running system do; false when a step fails.
+bool start_system();
 
 }  // namespace mpi_test
