@@ -38,6 +38,9 @@ typedef struct {
     HI_U16 nEdgeColor;
     HI_U16 nSelColor;
 } OsdColor;
+#ifdef __cplusplus
+static_assert(sizeof(OsdColor) == 12, "the colour block is six 16-bit words");
+#endif
 
 /* The title settings, refilled by every QV_OSD_Init. */
 typedef struct {

@@ -31,6 +31,7 @@ typedef struct {
 
 #ifdef __cplusplus
 static_assert(sizeof(MPP_CHN_S) == 12, "MPP_CHN_S is three 32-bit fields");
+static_assert(sizeof(VI_VPSS_MODE_S) == 40, "the VI-VPSS mode table is ten 32-bit codes");
 extern "C" {
 #endif
 
