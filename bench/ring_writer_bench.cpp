@@ -21,10 +21,9 @@ void BM_RingWriter(benchmark::State& state) {
     message_info* msg = shared_record();
     ringInitAll(msg);
     for (auto _ : state) {
-        if (readDataToBuff(static_cast<int>(unit), msg->buff[0], data.data(), msg->readerindex[0],
-                           msg->writerindex[0], msg, 0) != 0) {
-            ringReset(msg, 0);  // the reader's part, outside the measured writer's work
-        }
+        if (msg->writerindex[0] + unit + 4 > RING_SIZE) ringReset(msg, 0);  // the reader's part: keep room
+        readDataToBuff(static_cast<int>(unit), msg->buff[0], data.data(), msg->readerindex[0], msg->writerindex[0],
+                       msg, 0);
         benchmark::DoNotOptimize(msg->buff[0]);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(unit));
