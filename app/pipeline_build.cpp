@@ -101,6 +101,31 @@ void drawStartTitles(void) {
 
 }  // namespace
 
+void fillVpssRecords(VPSS_GRP_ATTR_S* grp, VPSS_CHN_ATTR_S* chn, const SIZE_S& display) {
+    memset(grp, 0, sizeof *grp);
+    grp->u32MaxW = 1920;
+    grp->u32MaxH = 1080;
+    grp->enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    grp->enDynamicRange = DYNAMIC_RANGE_SDR8;
+    grp->stFrameRate.s32SrcFrameRate = -1;
+    grp->stFrameRate.s32DstFrameRate = -1;
+    grp->bNrEn = HI_FALSE;
+    memset(chn, 0, sizeof *chn);
+    chn->enChnMode = VPSS_CHN_MODE_USER;
+    chn->u32Width = display.u32Width;
+    chn->u32Height = display.u32Height;
+    chn->enVideoFormat = VIDEO_FORMAT_LINEAR;
+    chn->enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    chn->enDynamicRange = DYNAMIC_RANGE_SDR8;
+    chn->enCompressMode = COMPRESS_MODE_SEG;
+    chn->stFrameRate.s32SrcFrameRate = -1;
+    chn->stFrameRate.s32DstFrameRate = -1;
+    chn->bMirror = HI_FALSE;
+    chn->bFlip = HI_FALSE;
+    chn->u32Depth = 0;
+    chn->stAspectRatio.enMode = ASPECT_RATIO_NONE;
+}
+
 HI_S32 SAMPLE_VIO_8K30_PARALLEL(HI_U32 intfType) {
     (void)intfType;
     SAMPLE_VI_CONFIG_S config;
@@ -160,7 +185,7 @@ HI_S32 SAMPLE_H264_VDEC_VPSS_VO(message_info* msg) {
     SAMPLE_VDEC_ATTR_S vdec[kChannels];
     HI_S32 chn_enable[12] = {};  // only channel 0
     VPSS_GRP_ATTR_S grp;
-    VPSS_CHN_ATTR_S chn[4];
+    VPSS_CHN_ATTR_S chn[4] = {};
     SAMPLE_VO_CONFIG_S vo;
     VDEC_THREAD_PARAM_S send[kChannels];
     pthread_t threads[VDEC_MAX_THREAD_NUM] = {};
@@ -213,29 +238,8 @@ HI_S32 SAMPLE_H264_VDEC_VPSS_VO(message_info* msg) {
     status.note(SAMPLE_VIO_8K30_PARALLEL(enVoIntfTypebt1120));
 
     // 6. VPSS groups.
-    memset(&grp, 0, sizeof grp);
-    grp.u32MaxW = 1920;
-    grp.u32MaxH = 1080;
-    grp.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-    grp.enDynamicRange = DYNAMIC_RANGE_SDR8;
-    grp.stFrameRate.s32SrcFrameRate = -1;
-    grp.stFrameRate.s32DstFrameRate = -1;
-    grp.bNrEn = HI_FALSE;
-    memset(chn, 0, sizeof chn);
     chn_enable[0] = 1;
-    chn[0].enChnMode = VPSS_CHN_MODE_USER;
-    chn[0].u32Width = disp.u32Width;
-    chn[0].u32Height = disp.u32Height;
-    chn[0].enVideoFormat = VIDEO_FORMAT_LINEAR;
-    chn[0].enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-    chn[0].enDynamicRange = DYNAMIC_RANGE_SDR8;
-    chn[0].enCompressMode = COMPRESS_MODE_SEG;
-    chn[0].stFrameRate.s32SrcFrameRate = -1;
-    chn[0].stFrameRate.s32DstFrameRate = -1;
-    chn[0].bMirror = HI_FALSE;
-    chn[0].bFlip = HI_FALSE;
-    chn[0].u32Depth = 0;
-    chn[0].stAspectRatio.enMode = ASPECT_RATIO_NONE;
+    fillVpssRecords(&grp, chn, disp);
     for (HI_U32 g = 0; g < kGroups; ++g) {
         last_group = static_cast<HI_S32>(g);
         ret = SAMPLE_COMM_VPSS_Start(g, chn_enable, &grp, chn);

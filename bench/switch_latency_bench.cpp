@@ -25,6 +25,7 @@
 #include "command_reader.h"
 #include "do_switch.h"
 #include "mpi_test.h"
+#include "pipeline_build.h"
 #include "mpi_test_vo.h"
 #include "qv_osd.h"
 #include "sample_comm_vo.h"
@@ -95,18 +96,9 @@ public:
         vo.enVoMode = VO_MODE_9_1;
         SAMPLE_COMM_VO_StartVO(&vo);
         HI_S32 flags[4] = {1, 0, 0, 0};
-        VPSS_GRP_ATTR_S grp{};
-        grp.u32MaxW = 1920;
-        grp.u32MaxH = 1080;
-        grp.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-        grp.stFrameRate = {-1, -1};
+        VPSS_GRP_ATTR_S grp;
         VPSS_CHN_ATTR_S chn[4] = {};
-        chn[0].enChnMode = VPSS_CHN_MODE_USER;
-        chn[0].u32Width = 1920;
-        chn[0].u32Height = 1080;
-        chn[0].enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-        chn[0].enCompressMode = COMPRESS_MODE_SEG;
-        chn[0].stFrameRate = {-1, -1};
+        fillVpssRecords(&grp, chn, {1920, 1080});
         for (int g = 0; g < kGroups; ++g) {
             SAMPLE_COMM_VPSS_Start(g, flags, &grp, chn);
             SAMPLE_COMM_VPSS_Bind_VO(g, 0, 0, g);
