@@ -93,29 +93,38 @@ void unbinds(int p, int c) {
     }
 }
 
+// The window set of each layout family: how it is stopped and started, with
+// the console lines that say so. Families are code / 10 (10, 14 and 19).
+struct WindowSet {
+    int family;
+    int stop_line, stop_code, start_line;
+    SAMPLE_VO_MODE_E layout;
+    int kind;  // 1, 4 or 9, as current_vdeio_display_mode holds it
+};
+
+const WindowSet kWindowSets[] = {
+    {10, 232, VO_STOP_1, 254, VO_MODE_1MUX, 1},
+    {14, 237, VO_STOP_4, 259, VO_MODE_2X2, 4},
+    {19, 242, VO_STOP_10, 264, VO_MODE_9_1, 9},
+};
+
+const WindowSet* windowSetOf(int code) {
+    for (const WindowSet& w : kWindowSets)
+        if (w.family == code / 10) return &w;
+    return nullptr;
+}
+
 void stopWindowSet(int p) {
-    if (in(p, 100, 109)) {
-        SWITCH_PRT(232, "STOP MODE 1\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_1);
-    } else if (in(p, 140, 149)) {
-        SWITCH_PRT(237, "STOP MODE 4\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_4);
-    } else if (in(p, 190, 199)) {
-        SWITCH_PRT(242, "STOP MODE 9\n");
-        SAMPLE_COMM_VO_StopChn(kLayer, VO_STOP_10);
+    if (const WindowSet* w = windowSetOf(p)) {
+        SWITCH_PRT(w->stop_line, "STOP MODE %d\n", w->kind);
+        SAMPLE_COMM_VO_StopChn(kLayer, w->stop_code);
     }
 }
 
 void startWindowSet(int c) {
-    if (in(c, 100, 109)) {
-        SWITCH_PRT(254, "START MODE 1\n");
-        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_1MUX);
-    } else if (in(c, 140, 149)) {
-        SWITCH_PRT(259, "START MODE 4\n");
-        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_2X2);
-    } else if (in(c, 190, 199)) {
-        SWITCH_PRT(264, "START MODE 9\n");
-        SAMPLE_COMM_VO_StartChn(kLayer, VO_MODE_9_1);
+    if (const WindowSet* w = windowSetOf(c)) {
+        SWITCH_PRT(w->start_line, "START MODE %d\n", w->kind);
+        SAMPLE_COMM_VO_StartChn(kLayer, w->layout);
     }
 }
 
