@@ -1,9 +1,11 @@
 #include "command_reader.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "command_framer.h"
 #include "command_gate.h"
 #include "do_switch.h"
 #include "event_log.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kBigWindow = 9;
 constexpr useconds_t kReadRetryPause = 100 * 1000;
+constexpr int kPartialRecordMs = 250;
 
 bool headerValid(const unsigned char* record) {
     for (int i = 0; i < 7; ++i)
@@ -132,7 +135,6 @@ int set_cmd(char* record, message_info* msg, FILE* log) {
         moveFourWindows(move, msg);
     }
     logLine(log, when, "begin msg->pos[0] = %-3d    msg->pos[1] = %-3d \n", msg->pos[0], msg->pos[1]);
-    if (log) fflush(log);
     msg->pos[0] = msg->pos[1];
     return cmd_confirm;
 }
@@ -190,22 +192,31 @@ void handleCommandRecord(const unsigned char* record, message_info* msg, FILE* l
 }
 
 void commandLoop(message_info* msg, FILE* log) {
-    unsigned char record[FIFO_CMD_SIZE];
-    size_t have = 0;
+    CommandFramer framer;
     int pending = 0;
     for (;;) {
-        const ssize_t n = read(msg->fifofd[0], record + have, sizeof record - have);
+        if (framer.partial()) {
+            // The rest of a record comes with it or right after; what waits
+            // longer is dropped, so that later bytes cannot complete it.
+            pollfd waiting = {msg->fifofd[0], POLLIN, 0};
+            const int ready = poll(&waiting, 1, kPartialRecordMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                framer.dropPartial();
+                continue;
+            }
+        }
+        unsigned char bytes[FIFO_CMD_SIZE];
+        const ssize_t n = read(msg->fifofd[0], bytes, sizeof bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             puts("read fifo cmd error");
             usleep(kReadRetryPause);
             continue;
         }
-        have += static_cast<size_t>(n);
-        if (have < sizeof record) continue;  // a record is taken only whole
-        have = 0;
-        if (!commandGateWait()) continue;  // handling has stopped for good
-        handleCommandRecord(record, msg, log, &pending);
+        framer.push(bytes, static_cast<size_t>(n), [&](const unsigned char* record) {
+            if (commandGateWait()) handleCommandRecord(record, msg, log, &pending);  // else handling has stopped for good
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <thread>
 
+#include "command_framer.h"
 #include "switching_fixture.h"
 
 namespace {
@@ -242,6 +243,95 @@ TEST_F(SwitchingTest, ARecordSplitOverTwoWritesIsOneRecord) {
     pthread_mutex_unlock(&mutex);
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(previous_mode_all, 140);
+}
+
+// Stray bytes in front of valid records: the records that follow all come out.
+struct StrayCase {
+    const char* what;
+    std::vector<unsigned char> stray;
+};
+const StrayCase kStrays[] = {
+    {"one garbage byte", {0xAA}},
+    {"one header byte", {0x01}},
+    {"a command byte", {0x33}},
+    {"five header bytes", {0x01, 0x01, 0x01, 0x01, 0x01}},
+    {"a header without its command", {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}},
+    {"garbage then header bytes", {0xFF, 0x01, 0x01}},
+    {"header bytes then garbage", {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x8C}},
+    {"seven garbage bytes", {0xFF, 0x00, 0x7F, 0x80, 0x32, 0xC8, 0x3C}},
+    {"a record's tail", {0x01, 0x01, 0x01, 0x35}},
+    {"two garbage bytes", {0x00, 0x00}},
+};
+
+TEST(CommandFramer, StrayBytesCostNoFollowingRecord) {
+    const int commands[] = {50, 141, 60, 200};
+    for (const StrayCase& c : kStrays) {
+        std::vector<unsigned char> stream = c.stray;
+        for (int cmd : commands) {
+            stream.insert(stream.end(), 7, 0x01);
+            stream.push_back(static_cast<unsigned char>(cmd));
+        }
+        // Delivered in one piece and byte by byte.
+        for (size_t piece : {stream.size(), size_t(1)}) {
+            CommandFramer framer;
+            std::vector<int> got;
+            for (size_t at = 0; at < stream.size(); at += piece)
+                framer.push(stream.data() + at, std::min(piece, stream.size() - at), [&](const unsigned char* rec) {
+                    EXPECT_EQ(std::vector<unsigned char>(rec, rec + 7), std::vector<unsigned char>(7, 0x01));
+                    got.push_back(rec[7]);
+                });
+            EXPECT_EQ(got, std::vector<int>(std::begin(commands), std::end(commands))) << c.what << ", pieces of " << piece;
+            EXPECT_FALSE(framer.partial()) << c.what;
+        }
+    }
+}
+
+class CommandLoopTest : public SwitchingTest {
+protected:
+    void SetUp() override {
+        SwitchingTest::SetUp();
+        ASSERT_EQ(pipe(pipe_fds_), 0);
+        msg_->fifofd[0] = pipe_fds_[0];
+        std::thread reader([msg = msg_.get(), log = log_] { commandLoop(msg, log); });
+        reader.detach();
+    }
+    void write_bytes(const std::vector<unsigned char>& bytes) {
+        ASSERT_EQ(write(pipe_fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    void write_record(int cmd) {
+        auto r = record(cmd);
+        write_bytes({r.begin(), r.end()});
+    }
+    // Waits until `done` holds, then for the command being handled to end.
+    template <class Done>
+    void wait_until(Done done) {
+        for (int i = 0; i < 300 && !done(); ++i) usleep(10 * 1000);
+        pthread_mutex_lock(&mutex);
+        pthread_mutex_unlock(&mutex);
+    }
+    int pipe_fds_[2] = {-1, -1};
+};
+
+TEST_F(CommandLoopTest, FiveStrayBytesThenFourRecordsAllRun) {
+    ::testing::internal::CaptureStdout();
+    write_bytes({0x01, 0x01, 0xAA, 0x01, 0x01});
+    for (int i = 0; i < 4; ++i) write_record(R);
+    wait_until([&] { return msg_->pos[0] == 4; });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(msg_->pos[0], 4) << "four moves right from window 0";
+    EXPECT_EQ(cmd_confirm, 194);
+}
+
+TEST_F(CommandLoopTest, APartialRecordLeftWaitingIsDropped) {
+    ::testing::internal::CaptureStdout();
+    write_bytes(std::vector<unsigned char>(7, 0x01));  // a controller died after the header
+    usleep(600 * 1000);
+    write_bytes({CMD_PAGE_5_8});  // would complete it into a page command
+    write_record(R);
+    wait_until([&] { return msg_->pos[0] == 1; });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(previous_mode_all, 199) << "the late byte completed the old header";
+    EXPECT_EQ(msg_->pos[0], 1) << "the next record runs";
 }
 
 }  // namespace
