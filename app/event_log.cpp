@@ -26,4 +26,5 @@ void logLine(FILE* log, const struct tm& when, const char* fmt, ...) {
     va_start(ap, fmt);
     vfprintf(log, fmt, ap);
     va_end(ap);
+    fflush(log);  // a line must survive the process being killed
 }

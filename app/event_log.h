@@ -11,5 +11,6 @@ FILE* INIT_Log(const char* path);
 
 // The local time of an event.
 struct tm eventTime(void);
-// One log line: the time stamp, then the formatted text. A null log is skipped.
+// One log line: the time stamp, then the formatted text, written through to
+// the file at once. A null log is skipped.
 void logLine(FILE* log, const struct tm& when, const char* fmt, ...) __attribute__((format(printf, 3, 4)));

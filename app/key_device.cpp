@@ -2,6 +2,8 @@
 
 #include "signal_install.h"
 
+#include <atomic>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -88,9 +90,18 @@ int Slot_Key_Map(uint8_t code) {
 
 void signalio_handler(int sig) {
     (void)sig;
+    // SIGIO may run on several threads at once. One of them reads and reports
+    // while the others only ask it to look again, so the events come out in
+    // the order they arrived.
+    static std::atomic<unsigned> requests{0};
+    static_assert(std::atomic<unsigned>::is_always_lock_free);
+    if (requests.fetch_add(1) != 0) return;
     const int saved = errno;
-    uint8_t code;
-    while (fd >= 0 && read(fd, &code, 1) == 1) reportKey(code);  // non-blocking: stops when empty
+    unsigned served = 1;
+    do {
+        uint8_t code;
+        while (fd >= 0 && read(fd, &code, 1) == 1) reportKey(code);  // non-blocking: stops when empty
+    } while (!requests.compare_exchange_strong(served, 0));  // on failure `served` takes the new count
     errno = saved;
 }
 

@@ -2,12 +2,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "event_log.h"
 #include "fifo.h"
 #include "key_device.h"
 
@@ -45,6 +52,62 @@ TEST(KeyDevice, HandlerReportsEveryWaitingEvent) {
     fd = -1;
     close(p[0]);
     close(p[1]);
+}
+
+// SIGIO handled on several threads at once, as a busy process gets it: the
+// events of a burst are reported in the order they arrived.
+TEST(KeyDevice, EventsOfABurstComeOutInArrivalOrder) {
+    std::vector<uint8_t> events;
+    for (int i = 0; i < 600; ++i) events.push_back(static_cast<uint8_t>(i % 3 == 0 ? i % 8 : i % 3 == 1 ? 0x80 + i % 8 : 0x08));
+    auto reported = [](const std::vector<uint8_t>& bytes, int threads) {
+        int p[2];
+        EXPECT_EQ(pipe(p), 0);
+        fcntl(p[0], F_SETFL, O_NONBLOCK);
+        fd = p[0];
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> handlers;
+        testing::internal::CaptureStdout();
+        for (int t = 0; t < threads; ++t)
+            handlers.emplace_back([&] {
+                while (!stop) signalio_handler(SIGIO);
+            });
+        for (size_t at = 0; at < bytes.size(); at += 3) {  // bursts of three, as a key press brings
+            EXPECT_EQ(write(p[1], bytes.data() + at, 3), 3);
+            if (threads) usleep(200);
+        }
+        stop = true;
+        for (auto& h : handlers) h.join();
+        signalio_handler(SIGIO);
+        fd = -1;
+        close(p[0]);
+        close(p[1]);
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string one_at_a_time = reported(events, 0);
+    ASSERT_NE(one_at_a_time.find("iddkey5 ----> 弹起: 0x85\r\n"), std::string::npos);
+    EXPECT_EQ(reported(events, 6), one_at_a_time);
+}
+
+// A process killed right after a switch keeps the switch's line in the log.
+TEST(EventLog, ALineSurvivesTheProcessBeingKilled) {
+    char path[] = "/tmp/mosaro-log-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FILE* log = INIT_Log(path);
+        logLine(log, eventTime(), "previous_mode_all = %3d    cmd         =%3d \n", 199, 141);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+    EXPECT_NE(text.find("  previous_mode_all = 199    cmd         =141 \n"), std::string::npos) << text;
 }
 
 class FifoTest : public ::testing::Test {
