@@ -111,7 +111,7 @@ void fillVpssRecords(VPSS_GRP_ATTR_S* grp, VPSS_CHN_ATTR_S* chn, const SIZE_S& d
     grp->stFrameRate.s32DstFrameRate = -1;
     grp->bNrEn = HI_FALSE;
     memset(chn, 0, sizeof *chn);
-    chn->enChnMode = VPSS_CHN_MODE_USER;
+    chn->enChnMode = VPSS_CHN_MODE_AUTO;
     chn->u32Width = display.u32Width;
     chn->u32Height = display.u32Height;
     chn->enVideoFormat = VIDEO_FORMAT_LINEAR;
