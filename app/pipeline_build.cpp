@@ -147,7 +147,7 @@ HI_S32 SAMPLE_VIO_8K30_PARALLEL(HI_U32 intfType) {
     entry.stPipeInfo.aPipe[2] = -1;
     entry.stPipeInfo.aPipe[3] = -1;
     entry.stChnInfo.ViChn = 0;
-    entry.stChnInfo.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    entry.stChnInfo.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
     entry.stChnInfo.enDynamicRange = DYNAMIC_RANGE_SDR8;
     entry.stChnInfo.enVideoFormat = VIDEO_FORMAT_LINEAR;
     entry.stChnInfo.enCompressMode = COMPRESS_MODE_NONE;

@@ -128,7 +128,7 @@ HI_S32 sensor_callbacks(HI_S32 (*op)(VI_PIPE, ALG_LIB_S*, ALG_LIB_S*), ISP_DEV I
     ALG_LIB_S stAeLib = lib_record(IspDev, HI_AE_LIB_NAME);
     ALG_LIB_S stAwbLib = lib_record(IspDev, HI_AWB_LIB_NAME);
     if (!op) {
-        vi_print_at(func, line, "%s failed with HI_NULL!\n", what);
+        printf("[%s]-%d: %s failed with HI_NULL!", func, line, what);  // no line end of its own
         return HI_SUCCESS;
     }
     const HI_S32 s32Ret = op(IspDev, &stAeLib, &stAwbLib);
@@ -192,7 +192,7 @@ HI_S32 SAMPLE_COMM_ISP_BindSns(ISP_DEV IspDev, HI_U32 u32SnsId, SAMPLE_SNS_TYPE_
         uSnsBusInfo.s8I2cDev = static_cast<HI_S8>(s8SnsDev & 0x0F);
     }
     if (!obj->pfnSetBusInfo) {
-        SAMPLE_PRT("not support set sensor bus info!\n");
+        SAMPLE_PRT("not support set sensor bus info!");
         return HI_FAILURE;
     }
     const HI_S32 s32Ret = obj->pfnSetBusInfo(IspDev, uSnsBusInfo);
@@ -289,12 +289,12 @@ static HI_S32 start_pipe_isp(const SAMPLE_VI_INFO_S& e, HI_S32 element, ISP_PUB_
         return undo_start(IspDev, done);
     }
     if (SAMPLE_COMM_ISP_Aelib_Callback(IspDev) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_ISP_Aelib_Callback failed\n");
+        SAMPLE_PRT("SAMPLE_COMM_ISP_Aelib_Callback failed");
         return undo_start(IspDev, done);
     }
     done.ae = true;
     if (SAMPLE_COMM_ISP_Awblib_Callback(IspDev) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_ISP_Awblib_Callback failed\n");
+        SAMPLE_PRT("SAMPLE_COMM_ISP_Awblib_Callback failed");
         return undo_start(IspDev, done);
     }
     done.awb = true;
@@ -346,7 +346,7 @@ HI_S32 SAMPLE_COMM_VI_CreateIsp(SAMPLE_VI_CONFIG_S* pstViConfig) {
     VI_CHECK_CONFIG(pstViConfig);
     for (HI_S32 i = 0; i < pstViConfig->s32WorkingViNum; ++i) {
         if (SAMPLE_COMM_VI_StartIsp(&vi_working_entry(pstViConfig, i)) != HI_SUCCESS) {
-            SAMPLE_PRT("SAMPLE_COMM_VI_StartIsp failed !\n");
+            SAMPLE_PRT("SAMPLE_COMM_VI_StartIsp failed !");
             return HI_FAILURE;
         }
     }

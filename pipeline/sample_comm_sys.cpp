@@ -201,13 +201,13 @@ HI_S32 SAMPLE_COMM_SYS_MemConfig(HI_VOID) {
         const char* message;
     };
     static const Row rows[] = {
-        {HI_ID_VI, 10, 9, "HI_MPI_SYS_SetMemConfig ERR !\n"},
-        {HI_ID_AVS, 32, 1, "HI_MPI_SYS_SetMemConfig ERR !\n"},
-        {HI_ID_VPSS, 256, 1, "HI_MPI_SYS_SetMemConfig ERR !\n"},
-        {HI_ID_VENC, 1, 128, "HI_MPI_SYS_SetMemConf ERR !\n"},
-        {HI_ID_VO, 7, 65, "HI_MPI_SYS_SetMemConfig ERR !\n"},
-        {HI_ID_VDEC, 1, 128, "HI_MPI_SYS_SetMemConf ERR !\n"},
-        {HI_ID_MCF, 2, 1, "HI_MPI_SYS_SetMemConfig ERR !\n"},
+        {HI_ID_VI, 10, 9, "HI_MPI_SYS_SetMemConfig ERR !"},
+        {HI_ID_AVS, 32, 1, "HI_MPI_SYS_SetMemConfig ERR !"},
+        {HI_ID_VPSS, 256, 1, "HI_MPI_SYS_SetMemConfig ERR !"},
+        {HI_ID_VENC, 1, 128, "HI_MPI_SYS_SetMemConf ERR !"},
+        {HI_ID_VO, 7, 65, "HI_MPI_SYS_SetMemConfig ERR !"},
+        {HI_ID_VDEC, 1, 128, "HI_MPI_SYS_SetMemConf ERR !"},
+        {HI_ID_MCF, 2, 1, "HI_MPI_SYS_SetMemConfig ERR !"},
     };
     for (const Row& row : rows) {
         for (HI_S32 dev = 0; dev < row.devices; ++dev) {

@@ -159,7 +159,7 @@ HI_S32 SAMPLE_COMM_VI_StopViPipe(SAMPLE_VI_INFO_S* pstViInfo) {
 HI_S32 vi_set_chn_attr(const SAMPLE_VI_INFO_S& e, VI_PIPE ViPipe) {
     VI_CHN_ATTR_S stChnAttr;
     SAMPLE_COMM_VI_GetChnAttrBySns(e.stSnsInfo.enSnsType, &stChnAttr);
-    stChnAttr.enPixelFormat = e.stChnInfo.enPixFormat;
+    stChnAttr.enPixelFormat = e.stChnInfo.enPixelFormat;
     stChnAttr.enDynamicRange = e.stChnInfo.enDynamicRange;
     stChnAttr.enVideoFormat = e.stChnInfo.enVideoFormat;
     stChnAttr.enCompressMode = e.stChnInfo.enCompressMode;

@@ -55,7 +55,7 @@ typedef struct {
 
 typedef struct {
     VI_CHN ViChn;
-    PIXEL_FORMAT_E enPixFormat;
+    PIXEL_FORMAT_E enPixelFormat;
     DYNAMIC_RANGE_E enDynamicRange;
     VIDEO_FORMAT_E enVideoFormat;
     COMPRESS_MODE_E enCompressMode;

@@ -321,7 +321,7 @@ HI_S32 SAMPLE_COMM_VI_SetMipiAttr(SAMPLE_VI_CONFIG_S* pstViConfig) {
             stcomboDevAttr.devno = entry.stSnsInfo.MipiDev;
             SAMPLE_PRT_IN(function, "stcomboDevAttr.devno,stcomboDevAttr.input_mode, stcomboDevAttr.data_rate, "
                        "stcomboDevAttr.img_rect.x, stcomboDevAttr.img_rect.y, stcomboDevAttr.img_rect.width, "
-                       "stcomboDevAttr.img_rect.height\n");
+                       "stcomboDevAttr.img_rect.height");
             if (vi_mode_double_rate(entry.stPipeInfo.enMastPipeMode)) stcomboDevAttr.data_rate = 1;
             SAMPLE_PRT_IN(function, "============= MipiDev %d, SetMipiAttr enWDRMode: %d\n", entry.stSnsInfo.MipiDev,
                        entry.stDevInfo.enWDRMode);

@@ -130,12 +130,12 @@ HI_S32 set_panel_csc(VO_LAYER VoLayer) {
     VO_CSC_S stCsc = {};
     HI_S32 s32Ret = HI_MPI_VO_GetVideoLayerCSC(VoLayer, &stCsc);
     if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("HI_MPI_VO_GetVideoLayerCSC failed!\n");
+        SAMPLE_PRT("HI_MPI_VO_GetVideoLayerCSC failed!");
         return s32Ret;
     }
     stCsc.enCscMatrix = VO_CSC_MATRIX_BT709_TO_RGB_PC;
     s32Ret = HI_MPI_VO_SetVideoLayerCSC(VoLayer, &stCsc);
-    if (s32Ret != HI_SUCCESS) SAMPLE_PRT("HI_MPI_VO_SetVideoLayerCSC failed!\n");
+    if (s32Ret != HI_SUCCESS) SAMPLE_PRT("HI_MPI_VO_SetVideoLayerCSC failed!");
     return s32Ret;
 }
 
@@ -211,7 +211,7 @@ HI_S32 SAMPLE_COMM_VO_StopLayer(VO_LAYER VoLayer) {
 
 HI_S32 SAMPLE_COMM_VO_GetDefConfig(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     if (pstVoConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     pstVoConfig->VoDev = 0;
@@ -230,7 +230,7 @@ HI_S32 SAMPLE_COMM_VO_GetDefConfig(SAMPLE_VO_CONFIG_S* pstVoConfig) {
 
 HI_S32 SAMPLE_COMM_VO_GetDefLayerConfig(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConfig) {
     if (pstVoLayerConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     pstVoLayerConfig->VoLayer = 2;
@@ -245,7 +245,7 @@ HI_S32 SAMPLE_COMM_VO_GetDefLayerConfig(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConf
 
 HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     if (pstVoConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     const VO_DEV VoDev = pstVoConfig->VoDev;
@@ -257,14 +257,14 @@ HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     stPubAttr.enIntfSync = pstVoConfig->enIntfSync;
     HI_S32 s32Ret = SAMPLE_COMM_VO_StartDev(VoDev, &stPubAttr);
     if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_StartDev failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_StartDev failed!");
         return s32Ret;
     }
 
     HI_U32 W = 0, H = 0, fps = 0;
     s32Ret = SAMPLE_COMM_VO_GetWH(pstVoConfig->enIntfSync, &W, &H, &fps);
     if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_GetWH failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_GetWH failed!");
         SAMPLE_COMM_VO_StopDev(VoDev);
         return s32Ret;
     }
@@ -274,7 +274,7 @@ HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     if (pstVoConfig->enVoPartMode == VO_PART_MODE_MULTI) {
         s32Ret = HI_MPI_VO_SetVideoLayerPartitionMode(VoLayer, VO_PART_MODE_MULTI);
         if (s32Ret != HI_SUCCESS) {
-            SAMPLE_PRT("HI_MPI_VO_SetVideoLayerPartitionMode failed!\n");
+            SAMPLE_PRT("HI_MPI_VO_SetVideoLayerPartitionMode failed!");
             SAMPLE_COMM_VO_StopDev(VoDev);
             return s32Ret;
         }
@@ -289,7 +289,7 @@ HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     }
     s32Ret = SAMPLE_COMM_VO_StartLayer(VoLayer, &stLayerAttr);
     if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_Start video layer failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_Start video layer failed!");
         SAMPLE_COMM_VO_StopDev(VoDev);
         return s32Ret;
     }
@@ -302,7 +302,7 @@ HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     }
     s32Ret = SAMPLE_COMM_VO_StartChn(VoLayer, pstVoConfig->enVoMode);
     if (s32Ret != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_StartChn failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_StartChn failed!");
         stop_layer_and_dev(VoLayer, VoDev);
         return s32Ret;
     }
@@ -317,11 +317,12 @@ HI_S32 SAMPLE_COMM_VO_StartVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
 
 HI_S32 SAMPLE_COMM_VO_StopVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
     if (pstVoConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     const VO_DEV VoDev = pstVoConfig->VoDev;
     if (pstVoConfig->enVoIntfType == VO_INTF_HDMI) SAMPLE_COMM_VO_HdmiStop();
+    if (pstVoConfig->enVoIntfType == VO_INTF_MIPI) SAMPLE_COMM_VO_StopMipiTx();
     disable_windows(VoDev, window_count(pstVoConfig->enVoMode));
     stop_layer_and_dev(VoDev, VoDev);
     return HI_SUCCESS;
@@ -329,13 +330,13 @@ HI_S32 SAMPLE_COMM_VO_StopVO(SAMPLE_VO_CONFIG_S* pstVoConfig) {
 
 HI_S32 SAMPLE_COMM_VO_StartLayerChn(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConfig) {
     if (pstVoLayerConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     const VO_LAYER VoLayer = pstVoLayerConfig->VoLayer;
     HI_U32 W = 0, H = 0, fps = 0;
     if (SAMPLE_COMM_VO_GetWH(pstVoLayerConfig->enIntfSync, &W, &H, &fps) != HI_SUCCESS) {
-        printf("Can not get synchronization information!\n");
+        printf("Can not get synchronization information!");
         return HI_FAILURE;
     }
     VO_VIDEO_LAYER_ATTR_S stLayerAttr =
@@ -350,11 +351,11 @@ HI_S32 SAMPLE_COMM_VO_StartLayerChn(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConfig) 
         }
     }
     if (SAMPLE_COMM_VO_StartLayer(VoLayer, &stLayerAttr) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_Start video layer failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_Start video layer failed!");
         return HI_FAILURE;
     }
     if (SAMPLE_COMM_VO_StartChn(VoLayer, pstVoLayerConfig->enVoMode) != HI_SUCCESS) {
-        SAMPLE_PRT("SAMPLE_COMM_VO_StartChn failed!\n");
+        SAMPLE_PRT("SAMPLE_COMM_VO_StartChn failed!");
         SAMPLE_COMM_VO_StopLayer(VoLayer);
         return HI_FAILURE;
     }
@@ -363,7 +364,7 @@ HI_S32 SAMPLE_COMM_VO_StartLayerChn(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConfig) 
 
 HI_S32 SAMPLE_COMM_VO_StopLayerChn(SAMPLE_VO_LAYER_CONFIG_S* pstVoLayerConfig) {
     if (pstVoLayerConfig == NULL) {
-        SAMPLE_PRT("Error:argument can not be NULL\n");
+        SAMPLE_PRT("Error:argument can not be NULL");
         return HI_FAILURE;
     }
     disable_windows(pstVoLayerConfig->VoLayer, window_count(pstVoLayerConfig->enVoMode));

@@ -103,8 +103,10 @@ HI_S32 SAMPLE_PRIVATE_VO_StartWbc(VO_WBC VoWbc, const VO_WBC_ATTR_S* pstWbcAttr,
 HI_S32 SAMPLE_COMM_VO_StopWBC(SAMPLE_VO_WBC_CONFIG_S* pWbcConfig);
 HI_S32 SAMPLE_PRIVATE_VO_StopWbc(VO_WBC VoWbc);
 
-// MIPI DSI panel.
+// MIPI DSI panel. The transmitter's device stays open from a successful start
+// until the stop (the output's stop calls it).
 HI_S32 SAMPLE_COMM_VO_StartMipiTx(VO_INTF_SYNC_E enIntfSync);
+HI_VOID SAMPLE_COMM_VO_StopMipiTx(void);
 HI_S32 SAMPLE_PRIVATE_VO_InitMipiTxScreen(VO_INTF_SYNC_E enIntfSync, HI_S32 fd);
 HI_S32 SAMPLE_PRIVATE_VO_InitScreen1080x1920(HI_S32 fd);
 HI_S32 SAMPLE_PRIVATE_VO_InitScreen720x1280(HI_S32 fd);

@@ -150,6 +150,9 @@ std::vector<PanelCmd> sequence_720x1280() {
 constexpr size_t kScratchSize = 32;
 
 void default_sleep(HI_U32 us) { usleep(us); }
+
+// The transmitter's device while the panel output runs, else -1.
+HI_S32 g_mipi_tx_fd = -1;
 SAMPLE_VO_SLEEP_FN g_sleep = default_sleep;
 
 // Fills the command record; false when a long write does not fit the scratch buffer.
@@ -179,7 +182,7 @@ HI_S32 send_sequence(HI_S32 fd, const PanelCmd* cmds, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         cmd_info_t info;
         if (!fill_command(cmds[i], scratch, &info) || mpi_dev_ioctl(fd, HI_MIPI_TX_SET_CMD, &info) < 0) {
-            SAMPLE_PRT("MIPI_TX SET CMD failed\n");
+            SAMPLE_PRT("MIPI_TX SET CMD failed");
             return HI_FAILURE;
         }
         if (cmds[i].wait_ms) g_sleep(HI_U32(cmds[i].wait_ms) * 1000);
@@ -209,26 +212,35 @@ HI_S32 SAMPLE_PRIVATE_VO_InitMipiTxScreen(VO_INTF_SYNC_E enIntfSync, HI_S32 fd) 
     return SAMPLE_PRIVATE_VO_InitScreen1080x1920(fd);
 }
 
-// The descriptor is closed on every path: the transmitter keeps its
-// configuration and stays enabled without it.
 HI_S32 SAMPLE_COMM_VO_StartMipiTx(VO_INTF_SYNC_E enIntfSync) {
+    SAMPLE_COMM_VO_StopMipiTx();  // a panel started before lets its device go first
     const HI_S32 fd = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
     if (fd < 0) {
-        SAMPLE_PRT("open hi_mipi_tx dev failed\n");
+        SAMPLE_PRT("open hi_mipi_tx dev failed");
         return HI_FAILURE;
     }
     combo_dev_cfg_t cfg = config_for(enIntfSync);
-    HI_S32 s32Ret = HI_FAILURE;
     if (mpi_dev_ioctl(fd, HI_MIPI_TX_SET_DEV_CFG, &cfg) < 0) {
-        SAMPLE_PRT("MIPI_TX SET_DEV_CONFIG failed\n");
-    } else if (SAMPLE_PRIVATE_VO_InitMipiTxScreen(enIntfSync, fd) == HI_SUCCESS) {
-        g_sleep(10 * 1000);
-        if (mpi_dev_ioctl(fd, HI_MIPI_TX_ENABLE, NULL) < 0) {
-            SAMPLE_PRT("MIPI_TX enable failed\n");
-        } else {
-            s32Ret = HI_SUCCESS;
-        }
+        SAMPLE_PRT("MIPI_TX SET_DEV_CONFIG failed");
+        mpi_dev_close(fd);
+        return HI_FAILURE;
     }
-    mpi_dev_close(fd);
-    return s32Ret;
+    if (SAMPLE_PRIVATE_VO_InitMipiTxScreen(enIntfSync, fd) != HI_SUCCESS) {
+        mpi_dev_close(fd);
+        return HI_FAILURE;
+    }
+    g_sleep(10 * 1000);
+    if (mpi_dev_ioctl(fd, HI_MIPI_TX_ENABLE, NULL) < 0) {
+        SAMPLE_PRT("MIPI_TX enable failed");
+        mpi_dev_close(fd);
+        return HI_FAILURE;
+    }
+    g_mipi_tx_fd = fd;  // open while the panel output runs
+    return HI_SUCCESS;
+}
+
+HI_VOID SAMPLE_COMM_VO_StopMipiTx(void) {
+    if (g_mipi_tx_fd < 0) return;
+    mpi_dev_close(g_mipi_tx_fd);
+    g_mipi_tx_fd = -1;
 }

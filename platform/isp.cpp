@@ -56,10 +56,10 @@ bool names_lib(const ALG_LIB_S* lib, VI_PIPE pipe, const char* name) {
 }
 
 bool valid_pub_attr(const ISP_PUB_ATTR_S& a) {
-    const auto& w = a.stWnd;
+    const auto& w = a.stWindow;
     return w.s32X >= 0 && w.s32Y >= 0 && w.u32Width > 0 && w.u32Height > 0 &&
-           uint64_t(w.s32X) + w.u32Width <= a.stSnsSize.u32Width &&
-           uint64_t(w.s32Y) + w.u32Height <= a.stSnsSize.u32Height && a.f32FrameRate > 0.0f &&
+           uint64_t(w.s32X) + w.u32Width <= a.stSensorSize.u32Width &&
+           uint64_t(w.s32Y) + w.u32Height <= a.stSensorSize.u32Height && a.f32FrameRate > 0.0f &&
            a.f32FrameRate <= 1000.0f && a.enBayer >= 0 && a.enBayer < BAYER_BUTT && a.enWDRMode >= 0 &&
            a.enWDRMode < WDR_MODE_BUTT;
 }
@@ -159,8 +159,8 @@ HI_S32 HI_MPI_ISP_MemInit(VI_PIPE pipe) {
 
 HI_S32 HI_MPI_ISP_SetPubAttr(VI_PIPE pipe, const ISP_PUB_ATTR_S* attr) {
     return gate("HI_MPI_ISP_SetPubAttr",
-                {pipe, attr ? attr->stWnd.u32Width : 0, attr ? attr->stWnd.u32Height : 0,
-                 attr ? attr->enWDRMode : -1, attr ? attr->u8SnsMode : -1},
+                {pipe, attr ? attr->stWindow.u32Width : 0, attr ? attr->stWindow.u32Height : 0,
+                 attr ? attr->enWDRMode : -1, attr ? attr->u8SensorMode : -1},
                 [&]() -> HI_S32 {
                     if (!attr) return HI_ERR_ISP_NULL_PTR;
                     if (HI_S32 r = check(pipe)) return r;

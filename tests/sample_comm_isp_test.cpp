@@ -15,6 +15,7 @@
 namespace {
 
 using mpi_test::IspStage;
+using vi_test::printed_exactly;
 using vi_test::stdout_of;
 
 struct AttrRow {
@@ -41,16 +42,16 @@ TEST(IspTables, AttributesOfEverySensorType) {
         ISP_PUB_ATTR_S a;
         std::memset(&a, 0x77, sizeof a);
         EXPECT_EQ(SAMPLE_COMM_ISP_GetIspAttrBySns(static_cast<SAMPLE_SNS_TYPE_E>(r.type), &a), 0);
-        EXPECT_EQ(a.stWnd.s32X, 0);
-        EXPECT_EQ(a.stWnd.s32Y, 0);
-        EXPECT_EQ(a.stWnd.u32Width, r.w);
-        EXPECT_EQ(a.stWnd.u32Height, r.h);
-        EXPECT_EQ(a.stSnsSize.u32Width, r.sns_w);
-        EXPECT_EQ(a.stSnsSize.u32Height, r.sns_h);
+        EXPECT_EQ(a.stWindow.s32X, 0);
+        EXPECT_EQ(a.stWindow.s32Y, 0);
+        EXPECT_EQ(a.stWindow.u32Width, r.w);
+        EXPECT_EQ(a.stWindow.u32Height, r.h);
+        EXPECT_EQ(a.stSensorSize.u32Width, r.sns_w);
+        EXPECT_EQ(a.stSensorSize.u32Height, r.sns_h);
         EXPECT_EQ(a.f32FrameRate, r.fps);
         EXPECT_EQ(a.enBayer, r.bayer);
         EXPECT_EQ(a.enWDRMode, r.wdr);
-        EXPECT_EQ(a.u8SnsMode, r.mode);
+        EXPECT_EQ(a.u8SensorMode, r.mode);
     }
 }
 
@@ -95,7 +96,7 @@ TEST_F(Isp, LinearInputRunsAnIspPerPipeAndWdrOnlyOnTheFirst) {
         EXPECT_EQ(s.sensor, "stSnsImx334Obj");
         EXPECT_EQ(s.bus, 1);
         EXPECT_TRUE(s.ae && s.awb);
-        EXPECT_EQ(s.attr.stWnd.u32Width, 3840u);
+        EXPECT_EQ(s.attr.stWindow.u32Width, 3840u);
         EXPECT_NE(g_IspPid[p], pthread_t(0));
         EXPECT_EQ(g_au32IspSnsId[p], 1u);
     }
@@ -169,14 +170,14 @@ struct StartFault {
 // registration, ISP context or thread behind.
 TEST_F(Isp, FailedStartUndoesItsRegistrations) {
     const StartFault faults[] = {
-        {"stSnsImx334Obj.pfnRegisterCallback", "register sensor 1 to ISP 0 failed"},
-        {"stSnsImx334Obj.pfnSetBusInfo", "register sensor 1 bus id 1 failed"},
+        {"stSnsImx334Obj.pfnRegisterCallback", "register sensor 1 to ISP 0 failed\n"},
+        {"stSnsImx334Obj.pfnSetBusInfo", "register sensor 1 bus id 1 failed\n"},
         {"HI_MPI_AE_Register", "SAMPLE_COMM_ISP_Aelib_Callback failed"},
         {"HI_MPI_AWB_Register", "SAMPLE_COMM_ISP_Awblib_Callback failed"},
-        {"HI_MPI_ISP_MemInit", "Init Ext memory failed with 0xa0118012!"},
-        {"HI_MPI_ISP_SetPubAttr", "SetPubAttr failed with 0xa0118012!"},
-        {"HI_MPI_ISP_Init", "ISP Init failed with 0xa0118012!"},
-        {"thread", "ISP Run failed with 0xb!"},
+        {"HI_MPI_ISP_MemInit", "Init Ext memory failed with 0xa0118012!\n"},
+        {"HI_MPI_ISP_SetPubAttr", "SetPubAttr failed with 0xa0118012!\n"},
+        {"HI_MPI_ISP_Init", "ISP Init failed with 0xa0118012!\n"},
+        {"thread", "ISP Run failed with 0xb!\n"},
     };
     for (const StartFault& f : faults) {
         SCOPED_TRACE(f.call);
@@ -189,7 +190,7 @@ TEST_F(Isp, FailedStartUndoesItsRegistrations) {
         const std::string out = stdout_of([&] { EXPECT_EQ(SAMPLE_COMM_VI_StartIsp(&e), HI_FAILURE); });
         mpi_test::clear_faults();
         sample_thread_create = pthread_create;
-        EXPECT_NE(out.find(f.message), std::string::npos) << out;
+        EXPECT_TRUE(printed_exactly(out, f.message));
         EXPECT_TRUE(mpi_test::isp_idle());
         EXPECT_EQ(g_IspPid[0], pthread_t(0));
     }
@@ -197,7 +198,7 @@ TEST_F(Isp, FailedStartUndoesItsRegistrations) {
     cfg.astViInfo[0] = entry(0);
     mpi_test::fail_call("HI_MPI_ISP_Init", 1, HI_ERR_ISP_BUSY);
     const std::string out = stdout_of([&] { EXPECT_EQ(SAMPLE_COMM_VI_CreateIsp(&cfg), HI_FAILURE); });
-    EXPECT_NE(out.find("SAMPLE_COMM_VI_StartIsp failed !"), std::string::npos);
+    EXPECT_TRUE(printed_exactly(out, "SAMPLE_COMM_VI_StartIsp failed !"));
     EXPECT_TRUE(mpi_test::isp_idle());
 }
 
@@ -248,10 +249,10 @@ TEST_F(Isp, SensorWithoutRegisterOperationCountsAsRegistered) {
     stSnsImx334Obj.pfnSetBusInfo = nullptr;
     g_au32IspSnsId[5] = 0;
     std::string out = stdout_of([] { EXPECT_EQ(SAMPLE_COMM_ISP_Sensor_Regiter_callback(5, 2), 0); });
-    EXPECT_NE(out.find("sensor_register_callback failed with HI_NULL!"), std::string::npos);
+    EXPECT_TRUE(printed_exactly(out, "sensor_register_callback failed with HI_NULL!"));
     EXPECT_EQ(g_au32IspSnsId[5], 2u);
     out = stdout_of([] { EXPECT_EQ(SAMPLE_COMM_ISP_BindSns(5, 2, SONY_IMX334_MIPI_8M_30FPS_12BIT, 0), -1); });
-    EXPECT_NE(out.find("not support set sensor bus info!"), std::string::npos);
+    EXPECT_TRUE(printed_exactly(out, "not support set sensor bus info!"));
     stSnsImx334Obj = saved;
 }
 
@@ -273,7 +274,7 @@ TEST_F(Isp, UnitStatesRunLoopAndLibraryNames) {
     ASSERT_EQ(HI_MPI_ISP_MemInit(0), 0);
     EXPECT_EQ(HI_MPI_ISP_Init(0), HI_ERR_ISP_NOT_CONFIG) << "before the attributes";
     ISP_PUB_ATTR_S bad = attr;
-    bad.stWnd.u32Width = 4000;
+    bad.stWindow.u32Width = 4000;
     EXPECT_EQ(HI_MPI_ISP_SetPubAttr(0, &bad), HI_ERR_ISP_ILLEGAL_PARAM) << "window wider than the sensor";
     ASSERT_EQ(HI_MPI_ISP_SetPubAttr(0, &attr), 0);
     EXPECT_EQ(HI_MPI_ISP_Run(0), HI_ERR_ISP_NOT_PERM) << "before Init";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mpi_test.h"
@@ -212,13 +213,21 @@ TEST_F(SysInit, MemConfigWalksEveryAddressAndStopsAtTheFirstFailure) {
     EXPECT_EQ(calls[9].args, (std::vector<int64_t>{HI_ID_VI, 1, 0, 0}));
     EXPECT_EQ(calls.back().args, (std::vector<int64_t>{HI_ID_MCF, 1, 0, 0}));
 
-    // The first VENC address fails: its row's text, and nothing after it is tried.
-    mpi_test::fail_call("HI_MPI_SYS_SetMemConfig", 90 + 32 + 256 + 1, HI_ERR_SYS_ILLEGAL_PARAM);
-    mpi_test::trace_start();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(SAMPLE_COMM_SYS_MemConfig(), HI_FAILURE);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("HI_MPI_SYS_SetMemConf ERR !"), std::string::npos);
-    EXPECT_EQ(mpi_test::trace_stop().size(), 90u + 32 + 256 + 1);
+    // A failing address: its row's text exactly, and nothing after it is tried.
+    const std::pair<int, const char*> failures[] = {
+        {1, ": HI_MPI_SYS_SetMemConfig ERR !"},                  // the first input address
+        {90 + 32 + 256 + 1, ": HI_MPI_SYS_SetMemConf ERR !"},  // the first encoder address
+    };
+    for (const auto& [nth, text] : failures) {
+        mpi_test::fail_call("HI_MPI_SYS_SetMemConfig", nth, HI_ERR_SYS_ILLEGAL_PARAM);
+        mpi_test::trace_start();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SAMPLE_COMM_SYS_MemConfig(), HI_FAILURE);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.substr(out.find(": ")), text) << out;
+        EXPECT_EQ(mpi_test::trace_stop().size(), size_t(nth));
+        mpi_test::clear_faults();
+    }
 }
 
 TEST_F(SysInit, RegisterAccessThroughDevMem) {

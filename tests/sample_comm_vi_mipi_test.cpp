@@ -192,6 +192,22 @@ TEST_F(Receiver, RefusedPairFailsBeforeAnythingIsSent) {
     EXPECT_TRUE(mpi_test::mipi_rx_log().empty());
 }
 
+// The attribute step's two trace lines: the fixed field list runs on into the
+// next message.
+TEST_F(Receiver, AttributeStepPrintsItsTraceLines) {
+    SAMPLE_VI_CONFIG_S cfg = running_config();
+    ASSERT_EQ(SAMPLE_COMM_VI_EnableMipiClock(&cfg), 0);
+    HI_S32 result = -1;
+    const std::string out = stdout_of([&] { result = SAMPLE_COMM_VI_SetMipiAttr(&cfg); });
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(out.find(": stcomboDevAttr.devno,stcomboDevAttr.input_mode, stcomboDevAttr.data_rate, "
+                       "stcomboDevAttr.img_rect.x, stcomboDevAttr.img_rect.y, stcomboDevAttr.img_rect.width, "
+                       "stcomboDevAttr.img_rect.height[SAMPLE_COMM_VI_SetMipiAttr]-"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(vi_test::printed_exactly(out, ": ============= MipiDev 2, SetMipiAttr enWDRMode: 0\n"));
+}
+
 TEST_F(Receiver, DoubleRateModesSendDataRateOne) {
     for (VI_VPSS_MODE_E mode : {VI_OFFLINE_VPSS_OFFLINE, VI_ONLINE_VPSS_ONLINE, VI_PARALLEL_VPSS_OFFLINE,
                                 VI_PARALLEL_VPSS_PARALLEL}) {

@@ -8,6 +8,7 @@
 
 #include "core/fake_devices.h"
 #include "hi_device.h"
+#include "mpi_test.h"
 #include "mpi_test_mipi_tx.h"
 #include "sample_comm_vo.h"
 
@@ -26,6 +27,7 @@ protected:
         SAMPLE_COMM_VO_SetSleepFn(record_wait);
     }
     void TearDown() override {
+        SAMPLE_COMM_VO_StopMipiTx();
         SAMPLE_COMM_VO_SetSleepFn(nullptr);
         mpi_test::mipi_tx_reset();
     }
@@ -70,6 +72,7 @@ TEST_F(MipiTx, TimingChoosesConfigurationAndPanelSequence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sync);
+        SAMPLE_COMM_VO_StopMipiTx();
         mpi_test::mipi_tx_reset();
         ASSERT_EQ(start(c.sync), HI_SUCCESS);
         EXPECT_THAT(output_, ::testing::HasSubstr(c.panel));
@@ -82,8 +85,30 @@ TEST_F(MipiTx, TimingChoosesConfigurationAndPanelSequence) {
         EXPECT_EQ(cfg.pixel_clk, c.pixel_clk);
         EXPECT_EQ(of(MipiTxEvent::Command).size(), c.commands);
         EXPECT_TRUE(mpi_test::mipi_tx_enabled());
-        EXPECT_EQ(mpi_test::mipi_tx_open_descriptors(), 0) << "the descriptor is closed after the enable";
+        EXPECT_EQ(mpi_test::mipi_tx_open_descriptors(), 1) << "the device stays open while the panel runs";
+        EXPECT_TRUE(of(MipiTxEvent::Close).empty());
     }
+}
+
+// The output's start opens the panel's device and keeps it open; the output's
+// stop closes it. A second start lets the first device go.
+TEST_F(MipiTx, DeviceOpenFromTheOutputsStartToItsStop) {
+    ASSERT_TRUE(mpi_test::start_system());
+    SAMPLE_VO_CONFIG_S cfg;
+    ASSERT_EQ(SAMPLE_COMM_VO_GetDefConfig(&cfg), HI_SUCCESS);
+    cfg.enVoIntfType = VO_INTF_MIPI;
+    cfg.enIntfSync = VO_OUTPUT_1080x1920_60;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(SAMPLE_COMM_VO_StartVO(&cfg), HI_SUCCESS);
+    EXPECT_TRUE(mpi_test::mipi_tx_enabled());
+    EXPECT_EQ(mpi_test::mipi_tx_open_descriptors(), 1);
+    ASSERT_EQ(SAMPLE_COMM_VO_StartMipiTx(cfg.enIntfSync), HI_SUCCESS);
+    EXPECT_EQ(mpi_test::mipi_tx_open_descriptors(), 1) << "one device at a time";
+    EXPECT_EQ(SAMPLE_COMM_VO_StopVO(&cfg), HI_SUCCESS);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mpi_test::mipi_tx_open_descriptors(), 0);
+    EXPECT_EQ(mpi_test::mipi_tx_log().back().kind, MipiTxEvent::Close);
+    mpi_test::reset_platform();
 }
 
 TEST_F(MipiTx, ConfigurationRecordWireFormat) {
@@ -122,10 +147,11 @@ TEST_F(MipiTx, Panel1080x1920SequenceAndWaits) {
     for (const auto& e : of(MipiTxEvent::Wait)) waits.push_back(e.wait_us / 1000);
     EXPECT_THAT(waits, ElementsAre(1, 10, 20, 10, 10, 10, 1, 1, 1, 10, 10, 200, 10));
     EXPECT_EQ(std::accumulate(waits.begin(), waits.end() - 1, 0u), 284u);
-    // The start's own 10 ms comes after the last command and before the enable.
+    // The start's own 10 ms comes after the last command and before the enable;
+    // the device stays open.
     const auto k = kinds();
-    EXPECT_THAT(std::vector(k.end() - 4, k.end()),
-                ElementsAre(MipiTxEvent::Command, MipiTxEvent::Wait, MipiTxEvent::Enable, MipiTxEvent::Close));
+    EXPECT_THAT(std::vector(k.end() - 3, k.end()),
+                ElementsAre(MipiTxEvent::Command, MipiTxEvent::Wait, MipiTxEvent::Enable));
     EXPECT_EQ(k.front(), MipiTxEvent::Open);
 }
 
@@ -186,7 +212,7 @@ TEST_F(MipiTx, Panel720x1280SequenceStructure) {
 TEST_F(MipiTx, RefusedCommandStopsTheSequenceWithOneClose) {
     mpi_test::mipi_tx_fail(_IOC_NR(HI_MIPI_TX_SET_CMD), 11, EIO);
     EXPECT_EQ(start(VO_OUTPUT_1080x1920_60), HI_FAILURE);
-    EXPECT_THAT(output_, ::testing::HasSubstr("MIPI_TX SET CMD failed"));
+    EXPECT_THAT(output_, ::testing::EndsWith(": MIPI_TX SET CMD failed"));
     EXPECT_EQ(of(MipiTxEvent::Command).size(), 10u) << "nothing after the refused eleventh";
     EXPECT_EQ(of(MipiTxEvent::Close).size(), 1u);
     EXPECT_EQ(kinds().back(), MipiTxEvent::Close);
@@ -205,14 +231,14 @@ TEST_F(MipiTx, RefusedConfigurationOrEnableClosesTheDevice) {
         mpi_test::mipi_tx_reset();
         mpi_test::mipi_tx_fail(c.nr, 1, EIO);
         EXPECT_EQ(start(VO_OUTPUT_1080x1920_60), HI_FAILURE);
-        EXPECT_THAT(output_, ::testing::HasSubstr(c.message));
+        EXPECT_THAT(output_, ::testing::EndsWith(std::string(": ") + c.message));
         EXPECT_EQ(of(MipiTxEvent::Command).size(), c.commands);
         EXPECT_EQ(of(MipiTxEvent::Close).size(), 1u);
         EXPECT_FALSE(mpi_test::mipi_tx_enabled());
     }
     mpi::core::set_fake_device_present(MIPI_TX_DEV_NAME, false);
     EXPECT_EQ(start(VO_OUTPUT_1080x1920_60), HI_FAILURE);
-    EXPECT_THAT(output_, ::testing::HasSubstr("open hi_mipi_tx dev failed"));
+    EXPECT_THAT(output_, ::testing::EndsWith(": open hi_mipi_tx dev failed"));
 }
 
 TEST_F(MipiTx, DriverChecksRequestSizesAndPayloadAddresses) {

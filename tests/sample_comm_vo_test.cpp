@@ -3,7 +3,9 @@
 // picture), the timing table and HDMI.
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "mpi_test_vo.h"
 #include "output_fixture.h"
@@ -17,6 +19,7 @@ using output_test::PictureRef;
 using output_test::rect_has;
 using output_test::Rgb;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 HI_S32 vo_err(int n) { return HI_DEF_ERR(HI_ID_VO, n); }
@@ -97,19 +100,26 @@ struct StartFault {
     int nth;
     HI_S32 expected;                   // the start's result
     std::vector<std::string> undo;     // the calls after the failing one
+    const char* message;               // what the start prints last, exactly
 };
 
 TEST_F(Output, FailedStartUndoesItsEarlierSteps) {
     const HI_S32 code = vo_err(HI_ERRNO_BUSY);
     const StartFault faults[] = {
-        {"HI_MPI_VO_SetPubAttr", 1, HI_FAILURE, {}},
-        {"HI_MPI_VO_Enable", 1, HI_FAILURE, {}},
-        {"HI_MPI_VO_SetDisplayBufLen", 1, code, {"HI_MPI_VO_Disable"}},
-        {"HI_MPI_VO_SetVideoLayerAttr", 1, HI_FAILURE, {"HI_MPI_VO_Disable"}},
-        {"HI_MPI_VO_EnableVideoLayer", 1, HI_FAILURE, {"HI_MPI_VO_Disable"}},
-        {"HI_MPI_VO_GetVideoLayerAttr", 1, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"}},
-        {"HI_MPI_VO_SetChnAttr", 4, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"}},
-        {"HI_MPI_VO_EnableChn", 10, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"}},
+        {"HI_MPI_VO_SetPubAttr", 1, HI_FAILURE, {}, ": SAMPLE_COMM_VO_StartDev failed!"},
+        {"HI_MPI_VO_Enable", 1, HI_FAILURE, {}, ": SAMPLE_COMM_VO_StartDev failed!"},
+        {"HI_MPI_VO_SetDisplayBufLen", 1, code, {"HI_MPI_VO_Disable"},
+         ": HI_MPI_VO_SetDisplayBufLen failed with 0xa00f8012!\n"},
+        {"HI_MPI_VO_SetVideoLayerAttr", 1, HI_FAILURE, {"HI_MPI_VO_Disable"},
+         ": SAMPLE_COMM_VO_Start video layer failed!"},
+        {"HI_MPI_VO_EnableVideoLayer", 1, HI_FAILURE, {"HI_MPI_VO_Disable"},
+         ": SAMPLE_COMM_VO_Start video layer failed!"},
+        {"HI_MPI_VO_GetVideoLayerAttr", 1, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"},
+         ": SAMPLE_COMM_VO_StartChn failed!"},
+        {"HI_MPI_VO_SetChnAttr", 4, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"},
+         ": SAMPLE_COMM_VO_StartChn failed!"},
+        {"HI_MPI_VO_EnableChn", 10, HI_FAILURE, {"HI_MPI_VO_DisableVideoLayer", "HI_MPI_VO_Disable"},
+         ": SAMPLE_COMM_VO_StartChn failed!"},
     };
     for (const StartFault& f : faults) {
         SCOPED_TRACE(f.call);
@@ -118,7 +128,7 @@ TEST_F(Output, FailedStartUndoesItsEarlierSteps) {
         mpi_test::trace_start();
         testing::internal::CaptureStdout();
         EXPECT_EQ(SAMPLE_COMM_VO_StartVO(&cfg), f.expected);
-        testing::internal::GetCapturedStdout();
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), EndsWith(f.message));
         auto names = mpi_test::call_names(mpi_test::trace_stop());
         mpi_test::clear_faults();
         auto failing = std::find(names.begin(), names.end(), f.call);
@@ -129,6 +139,34 @@ TEST_F(Output, FailedStartUndoesItsEarlierSteps) {
         EXPECT_FALSE(mpi_test::vo_layer(0).enabled);
         EXPECT_TRUE(mpi_test::vo_enabled_windows(0).empty());
         EXPECT_FALSE(mpi_test::hdmi_state().initialised) << "HDMI is not reached";
+    }
+}
+
+// The steps only a multi-partition layer or the panel interface reaches.
+TEST_F(Output, PartitionAndColourSpaceStepsReportTheirFailure) {
+    const HI_S32 code = vo_err(HI_ERRNO_BUSY);
+    struct Case {
+        VO_PART_MODE_E part;
+        VO_INTF_TYPE_E intf;
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {VO_PART_MODE_MULTI, VO_INTF_HDMI, "HI_MPI_VO_SetVideoLayerPartitionMode",
+         ": HI_MPI_VO_SetVideoLayerPartitionMode failed!"},
+        {VO_PART_MODE_SINGLE, VO_INTF_MIPI, "HI_MPI_VO_GetVideoLayerCSC", ": HI_MPI_VO_GetVideoLayerCSC failed!"},
+        {VO_PART_MODE_SINGLE, VO_INTF_MIPI, "HI_MPI_VO_SetVideoLayerCSC", ": HI_MPI_VO_SetVideoLayerCSC failed!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        SAMPLE_VO_CONFIG_S cfg = running_config();
+        cfg.enVoPartMode = c.part;
+        cfg.enVoIntfType = c.intf;
+        mpi_test::fail_call(c.call, 1, code);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(SAMPLE_COMM_VO_StartVO(&cfg), code);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), EndsWith(c.message));
+        mpi_test::clear_faults();
+        EXPECT_FALSE(mpi_test::vo_device(0).enabled);
     }
 }
 
@@ -182,10 +220,26 @@ TEST_F(Output, TimingOutsideTheTableStopsTheDeviceAgain) {
     EXPECT_EQ(SAMPLE_COMM_VO_StartVO(&cfg), HI_FAILURE);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("vo enIntfSync 27 not support!"));
-    EXPECT_THAT(out, HasSubstr("SAMPLE_COMM_VO_GetWH failed!"));
+    EXPECT_THAT(out, EndsWith(": SAMPLE_COMM_VO_GetWH failed!"));
     EXPECT_FALSE(mpi_test::vo_device(0).enabled);
-    EXPECT_EQ(SAMPLE_COMM_VO_StartVO(nullptr), HI_FAILURE);
-    EXPECT_EQ(SAMPLE_COMM_VO_StopVO(nullptr), HI_FAILURE);
+    // A null configuration, and the further layer at a timing outside the table.
+    SAMPLE_VO_LAYER_CONFIG_S layer_cfg;
+    ASSERT_EQ(SAMPLE_COMM_VO_GetDefLayerConfig(&layer_cfg), HI_SUCCESS);
+    layer_cfg.enIntfSync = VO_OUTPUT_2560x1440_60;
+    const std::pair<std::function<HI_S32()>, const char*> refusals[] = {
+        {[] { return SAMPLE_COMM_VO_StartVO(nullptr); }, ": Error:argument can not be NULL"},
+        {[] { return SAMPLE_COMM_VO_StopVO(nullptr); }, ": Error:argument can not be NULL"},
+        {[] { return SAMPLE_COMM_VO_GetDefConfig(nullptr); }, ": Error:argument can not be NULL"},
+        {[] { return SAMPLE_COMM_VO_GetDefLayerConfig(nullptr); }, ": Error:argument can not be NULL"},
+        {[] { return SAMPLE_COMM_VO_StartLayerChn(nullptr); }, ": Error:argument can not be NULL"},
+        {[] { return SAMPLE_COMM_VO_StopLayerChn(nullptr); }, ": Error:argument can not be NULL"},
+        {[&] { return SAMPLE_COMM_VO_StartLayerChn(&layer_cfg); }, "Can not get synchronization information!"},
+    };
+    for (const auto& [call, message] : refusals) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(call(), HI_FAILURE);
+        EXPECT_THAT(testing::internal::GetCapturedStdout(), EndsWith(message));
+    }
 }
 
 TEST_F(Output, LayerFollowsTimingRectangleAndImageSize) {

@@ -29,7 +29,7 @@ inline SAMPLE_VI_CONFIG_S running_config() {
     e.stPipeInfo.aPipe[1] = e.stPipeInfo.aPipe[2] = e.stPipeInfo.aPipe[3] = -1;
     e.stPipeInfo.enMastPipeMode = VI_OFFLINE_VPSS_OFFLINE;
     e.stChnInfo.ViChn = 0;
-    e.stChnInfo.enPixFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    e.stChnInfo.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
     e.stChnInfo.enDynamicRange = DYNAMIC_RANGE_SDR8;
     e.stChnInfo.enVideoFormat = VIDEO_FORMAT_LINEAR;
     e.stChnInfo.enCompressMode = COMPRESS_MODE_NONE;
@@ -63,6 +63,16 @@ std::string stdout_of(F&& f) {
     testing::internal::CaptureStdout();
     f();
     return testing::internal::GetCapturedStdout();
+}
+
+// Whether `out` holds `text` as printed: a text with its own line end is found
+// whole, one without is not followed by a line end.
+inline ::testing::AssertionResult printed_exactly(const std::string& out, const std::string& text) {
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+        const size_t end = at + text.size();
+        if (text.back() == '\n' || end == out.size() || out[end] != '\n') return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "\"" << text << "\" not printed as is in:\n" << out;
 }
 
 // Platform and receiver driver as freshly started, before and after each test.

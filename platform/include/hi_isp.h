@@ -18,12 +18,12 @@ typedef enum { BAYER_RGGB = 0, BAYER_GRBG = 1, BAYER_GBRG = 2, BAYER_BGGR = 3, B
 
 /* Public attributes of one pipe's ISP: 40 bytes. */
 typedef struct {
-    RECT_S stWnd;             /* working window within the sensor picture */
-    SIZE_S stSnsSize;         /* size of the sensor's output */
+    RECT_S stWindow;          /* working window within the sensor picture */
+    SIZE_S stSensorSize;      /* size of the sensor's output */
     HI_FLOAT f32FrameRate;
     ISP_BAYER_FORMAT_E enBayer;
     WDR_MODE_E enWDRMode;
-    HI_U8 u8SnsMode;          /* sensor mode selector, passed to the sensor */
+    HI_U8 u8SensorMode;       /* sensor mode selector, passed to the sensor */
 } ISP_PUB_ATTR_S;
 
 /* Inner processing state of one pipe's ISP. The program reads only the two
