@@ -15,6 +15,7 @@
 #include "mpi_test.h"
 #include "mpi_test_vpss.h"
 #include "pipeline_build.h"
+#include "stream_ring.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ protected:
         ASSERT_EQ(dup2(console_[0], STDIN_FILENO), STDIN_FILENO);
         clearerr(stdin);
         g_enIntfSync = VO_OUTPUT_1080P30;
+        ringInitAll(msg_.get());  // empty rings: the sending threads wait
     }
     void TearDown() override {
         dup2(saved_stdin_, STDIN_FILENO);
@@ -106,13 +108,16 @@ bool in_order(const std::vector<std::string>& calls, const std::vector<std::stri
 }
 
 TEST_F(PipelineBuild, EveryGroupRunsChannelZeroWithTheBuildsRecord) {
-    std::vector<mpi_test::VpssChannelState> seen;
-    const HI_S32 result = build([&] {
-        for (int g = 0; g < 10; ++g) seen.push_back(mpi_test::vpss_channel(g, 0));
-        for (int g = 0; g < 10; ++g)
-            for (int c = 1; c < 4; ++c) EXPECT_FALSE(mpi_test::vpss_channel(g, c).enabled) << g << "/" << c;
+    std::vector<mpi_test::VpssChannelState> seen;  // channel 0 of each group
+    int others_enabled = 0;
+    const HI_S32 result = build([&] {  // checked after the build: its output is captured meanwhile
+        for (int g = 0; g < 10; ++g) {
+            seen.push_back(mpi_test::vpss_channel(g, 0));
+            for (int c = 1; c < 4; ++c) others_enabled += mpi_test::vpss_channel(g, c).enabled;
+        }
     });
     EXPECT_EQ(result, HI_SUCCESS);
+    EXPECT_EQ(others_enabled, 0) << "only channel 0 runs";
     ASSERT_EQ(seen.size(), 10u);
     for (int g = 0; g < 10; ++g) {
         const VPSS_CHN_ATTR_S& a = seen[g].attr;
