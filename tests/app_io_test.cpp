@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -57,8 +58,11 @@ TEST(KeyDevice, HandlerReportsEveryWaitingEvent) {
 // SIGIO handled on several threads at once, as a busy process gets it: the
 // events of a burst are reported in the order they arrived.
 TEST(KeyDevice, EventsOfABurstComeOutInArrivalOrder) {
-    std::vector<uint8_t> events;
-    for (int i = 0; i < 600; ++i) events.push_back(static_cast<uint8_t>(i % 3 == 0 ? i % 8 : i % 3 == 1 ? 0x80 + i % 8 : 0x08));
+    std::vector<uint8_t> events;  // bursts like 03 85 08: a press, a release, an unknown byte
+    for (int i = 0; i < 600; ++i) {
+        const int key = i % 8;
+        events.push_back(static_cast<uint8_t>(i % 3 == 0 ? key : i % 3 == 1 ? 0x80 + key : 0x08));
+    }
     auto reported = [](const std::vector<uint8_t>& bytes, int threads) {
         int p[2];
         EXPECT_EQ(pipe(p), 0);
@@ -71,8 +75,9 @@ TEST(KeyDevice, EventsOfABurstComeOutInArrivalOrder) {
             handlers.emplace_back([&] {
                 while (!stop) signalio_handler(SIGIO);
             });
+        size_t written = 0;
         for (size_t at = 0; at < bytes.size(); at += 3) {  // bursts of three, as a key press brings
-            EXPECT_EQ(write(p[1], bytes.data() + at, 3), 3);
+            written += size_t(std::max<ssize_t>(write(p[1], bytes.data() + at, 3), 0));
             if (threads) usleep(200);
         }
         stop = true;
@@ -81,7 +86,9 @@ TEST(KeyDevice, EventsOfABurstComeOutInArrivalOrder) {
         fd = -1;
         close(p[0]);
         close(p[1]);
-        return testing::internal::GetCapturedStdout();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(written, bytes.size());
+        return out;
     };
     const std::string one_at_a_time = reported(events, 0);
     ASSERT_NE(one_at_a_time.find("iddkey5 ----> 弹起: 0x85\r\n"), std::string::npos);
