@@ -14,11 +14,13 @@ namespace {
 // The thread cuts only once this many bytes wait in its ring.
 constexpr uint32_t kMinAvailable = 1000;
 
-// Where the next unit lies: its first byte, the bytes that may be scanned, and
-// the ring's generation when they were looked at.
+// Where the next unit lies: its first byte, the bytes that may be scanned,
+// whether they run to the end mark of a wrapped ring (the writer never lets
+// a unit run past it), and the ring's generation when they were looked at.
 struct RingView {
     const HI_U8* data = nullptr;
     HI_S32 span = 0;
+    bool to_end_mark = false;
     uint32_t generation = 0;
 };
 
@@ -29,19 +31,28 @@ void wait_while_paused(const VDEC_THREAD_PARAM_S* p) {
         usleep(10000);
 }
 
-// Polls every millisecond until enough bytes wait; false as soon as the
+// What the thread waits for: enough bytes for a cut, or, after a cut that
+// found no end, more bytes than that cut saw (unless the ring was emptied).
+struct Wanted {
+    uint32_t bytes = kMinAvailable;
+    uint32_t generation = 0;
+};
+
+// Polls every millisecond until the wanted bytes wait; false as soon as the
 // control word asks for anything but running.
-bool wait_for_data(const VDEC_THREAD_PARAM_S* p, RingView* view) {
+bool wait_for_data(const VDEC_THREAD_PARAM_S* p, const Wanted& wanted, RingView* view) {
     message_info* msg = p->msg;
     const int k = p->s32ChnId;
     for (;;) {
         usleep(1000);
         if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_START) return false;
         pthread_mutex_lock(&mutex);
-        const bool enough = ringDataAvailable(msg, k) >= kMinAvailable;
+        const uint32_t least = msg->generation[k] == wanted.generation ? wanted.bytes : kMinAvailable;
+        const bool enough = ringDataAvailable(msg, k) >= least;
         if (enough) {
             view->data = msg->buff[k] + msg->readerindex[k];
             view->span = static_cast<HI_S32>(ringReadableSpan(msg, k));
+            view->to_end_mark = msg->writerindex[k] < msg->readerindex[k];
             view->generation = msg->generation[k];
         }
         pthread_mutex_unlock(&mutex);
@@ -62,6 +73,13 @@ void consume(const VDEC_THREAD_PARAM_S* p, const RingView& view, HI_S32 len) {
     pthread_mutex_lock(&mutex);
     if (p->msg->generation[p->s32ChnId] == view.generation) ringConsume(p->msg, p->s32ChnId, static_cast<uint32_t>(len));
     pthread_mutex_unlock(&mutex);
+}
+
+// A unit whose picture has begun but whose end is not in the ring yet waits
+// for more stream: sent now, its picture would reach the decoder in pieces.
+// At the end mark of a wrapped ring the unit ends where the lap ends.
+bool unit_incomplete(const VDEC_UNIT_CUT_S& cut, const RingView& view) {
+    return cut.bCut && cut.bFindStart && !cut.bFindEnd && !view.to_end_mark;
 }
 
 // Refusals that the same packet meets again however often it is sent.
@@ -110,16 +128,22 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
     fflush(stdout);
 
     HI_U64 pts = p->u64PtsInit;
+    Wanted wanted;
     while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
         if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
             wait_while_paused(p);
             continue;
         }
         RingView view;
-        if (!wait_for_data(p, &view)) continue;
+        if (!wait_for_data(p, wanted, &view)) continue;
 
         VDEC_UNIT_CUT_S cut;
         VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
+        if (unit_incomplete(cut, view)) {
+            wanted = {static_cast<uint32_t>(view.span) + 1, view.generation};  // scanned again once more has come
+            continue;
+        }
+        wanted = {kMinAvailable, view.generation};
         if (cut.bCut && !cut.bFindStart) {
             SAMPLE_PRT("chn %d can not find %s start code!s32ReadLen %d, s32UsedBytes %d.!\n", p->s32ChnId,
                        codec_name(p->enType), cut.s32Len, 0);

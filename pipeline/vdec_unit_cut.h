@@ -15,6 +15,6 @@ typedef struct {
 } VDEC_UNIT_CUT_S;
 
 // `s32Avail` bytes of stream start at `pu8Data`. A unit whose end is not in
-// them takes them all.
+// them takes them all; bFindEnd tells the caller that it may not be whole.
 HI_VOID VDEC_CutUnit(PAYLOAD_TYPE_E enType, HI_S32 s32StreamMode, const HI_U8* pu8Data, HI_S32 s32Avail,
                      VDEC_UNIT_CUT_S* pstCut);

@@ -186,8 +186,9 @@ TEST_F(Console, WithoutConsoleTheChannelsAreDrained) {
         state_->records[k].bCircleSend = HI_FALSE;
     }
     for (const auto& au : access_units(split_nal_units(h264_clip(6)))) write_access_unit(msg.get(), au);
+    write_next_picture_start(msg.get());
     SAMPLE_COMM_VDEC_StartSendStream(2, state_->records, state_->threads);
-    ASSERT_TRUE(eventually([&] { return ring_drained(msg.get()); }));
+    ASSERT_TRUE(eventually([&] { return ring_holds_only_next_picture_start(msg.get()); }));
     testing::internal::CaptureStdout();
     SAMPLE_COMM_VDEC_CmdCtrl(2, state_->records, state_->threads);
     const std::string out = testing::internal::GetCapturedStdout();

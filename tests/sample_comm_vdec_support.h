@@ -79,6 +79,25 @@ inline void write_access_unit(message_info* msg, const std::vector<Bytes>& nal_u
     pthread_mutex_unlock(&mutex);
 }
 
+// The first slice of a later picture: it ends the unit before it in the
+// ring, and itself waits there for an end that never comes.
+inline const Bytes& next_picture_start() {
+    static const Bytes start = {0x41, 0x9A, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+                                0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+    return start;
+}
+
+inline void write_next_picture_start(message_info* msg, int k = 0) { write_access_unit(msg, {next_picture_start()}, k); }
+
+// Every unit before the later picture's start was taken: the ring holds its
+// 00 00 01 and itself (the unit before kept the start code's first zero).
+inline bool ring_holds_only_next_picture_start(message_info* msg, int k = 0) {
+    pthread_mutex_lock(&mutex);
+    const bool only = msg->writerindex[k] - msg->readerindex[k] == 3 + next_picture_start().size();
+    pthread_mutex_unlock(&mutex);
+    return only;
+}
+
 inline bool ring_drained(message_info* msg, int k = 0) {
     pthread_mutex_lock(&mutex);
     const bool drained = msg->readerindex[k] == msg->writerindex[k];

@@ -23,13 +23,20 @@ inline VDEC_UNIT_CUT_S reference_cut(PAYLOAD_TYPE_E type, int mode, const HI_U8*
             const int t = (d[i + 3] >> 1) & 0x3F;
             return t <= 21 && (d[i + 5] & 0x80);
         };
-        const auto boundary = [&](int i) {
+        const auto slice = [&](int i) {
             if (h264) {
                 const int t = d[i + 3] & 0x1F;
-                return t == 15 || t == 7 || t == 8 || t == 6 || first_slice(i);
+                return (t >= 1 && t <= 5) || t == 20;
+            }
+            return ((d[i + 3] >> 1) & 0x3F) <= 31;
+        };
+        const auto ends_unit = [&](int i) {
+            if (h264) {
+                const int t = d[i + 3] & 0x1F;
+                return t == 15 || t == 7 || t == 8 || t == 6;
             }
             const int t = (d[i + 3] >> 1) & 0x3F;
-            return t == 32 || t == 33 || t == 34 || t == 39 || t == 40 || first_slice(i);
+            return t == 32 || t == 33 || t == 34 || t == 39 || t == 40;
         };
         int i = 0;
         for (; i < avail - guard; ++i) {
@@ -39,12 +46,16 @@ inline VDEC_UNIT_CUT_S reference_cut(PAYLOAD_TYPE_E type, int mode, const HI_U8*
                 break;
             }
         }
+        int pending = -1;  // a parameter set or SEI after the last slice
         for (; c.bFindStart && i < avail - guard; ++i) {
-            if (code_at(i) && boundary(i)) {
+            if (!code_at(i)) continue;
+            if (first_slice(i)) {
                 c.bFindEnd = HI_TRUE;
-                c.s32Len = i;
+                c.s32Len = pending >= 0 ? pending : i;
                 break;
             }
+            if (slice(i)) pending = -1;
+            else if (pending < 0 && ends_unit(i)) pending = i;
         }
     } else if (type == PT_JPEG || type == PT_MJPEG) {
         c.bCut = HI_TRUE;

@@ -62,6 +62,8 @@ public:
         return msg_->writerindex[k];
     }
     bool drained(int k = 0) { return ring_drained(msg_, k); }
+    void write_next_picture_start(int k = 0) { vdec_test::write_next_picture_start(msg_, k); }
+    bool holds_only_next_picture_start(int k = 0) { return ring_holds_only_next_picture_start(msg_, k); }
     struct Lock {
         Lock() { pthread_mutex_lock(&mutex); }
         ~Lock() { pthread_mutex_unlock(&mutex); }
@@ -124,7 +126,8 @@ TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
         ring.write_access_unit(au);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
     finish_stream();
 
     const VDEC_CHN_STATUS_S s = status_of(0);
@@ -140,12 +143,15 @@ TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
 
 TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
     Ring ring(msg_.get());
-    const Bytes unit = slice_unit(1000);
+    // A picture of 990 bytes, then the start of the next one, 1000 in all.
+    Bytes bytes = slice_unit(990);
+    const uint8_t next[] = {0, 0, 0, 1, 0x41, 0x9A, 0x55, 0x55, 0x55, 0x55};
+    bytes.insert(bytes.end(), next, next + sizeof next);
     mpi_test::trace_start();
     start();
     {
         Ring::Lock l;
-        std::memcpy(msg_->buff[0], unit.data(), 999);
+        std::memcpy(msg_->buff[0], bytes.data(), 999);
         msg_->writerindex[0] = 999;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -153,12 +159,41 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
     EXPECT_EQ(ring.reader(), 0u);
     {
         Ring::Lock l;
-        msg_->buff[0][999] = unit[999];
+        msg_->buff[0][999] = bytes[999];
         msg_->writerindex[0] = 1000;
     }
-    ASSERT_TRUE(eventually([&] { return ring.reader() == 1000; }));
+    ASSERT_TRUE(eventually([&] { return ring.reader() == 991; }));
     ASSERT_EQ(sends().size(), 1u);
-    EXPECT_EQ(sends()[0].args[1], 1000) << "all available bytes, as the next unit has not begun";
+    EXPECT_EQ(sends()[0].args[1], 991) << "up to the 00 00 01 of the next picture";
+}
+
+// The intake writes a picture slice by slice as its packets come in: a
+// picture whose end is not in the ring yet is not sent in pieces.
+TEST_F(VdecFeed, PictureIsSentWholeOnceItsEndHasCome) {
+    Ring ring(msg_.get());
+    Bytes later_slice(1496, 0x55);  // 1500 bytes in the ring, as the first slice
+    later_slice[0] = 0x65;
+    later_slice[1] = 0x08;  // first_mb_in_slice is not 0
+    const Bytes sps = {0x67, 0x42, 0x00, 0x1E, 0x55, 0x55};
+    mpi_test::trace_start();
+    start();
+    const Bytes first_slice = slice_unit(1500);
+    ASSERT_EQ(ring.write(Bytes(first_slice.begin() + 4, first_slice.end())), 0);
+    ASSERT_EQ(ring.write(sps), 0);  // repeated before every slice, as some servers do
+    ASSERT_EQ(ring.write(later_slice), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(sends().empty()) << "more slices of the picture may follow";
+    ASSERT_EQ(ring.write(sps), 0);
+    ASSERT_EQ(ring.write(later_slice), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(sends().empty());
+    ASSERT_EQ(ring.write(sps), 0);
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return !sends().empty(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(sends().size(), 1u);
+    EXPECT_EQ(sends()[0].args[1], 1500 + 10 + 1500 + 10 + 1500 + 1)
+        << "three slices with the parameter sets between them, up to the next picture's parameter set";
 }
 
 TEST_F(VdecFeed, StreamModeSendsWhatWaitsWithoutEndingTheStream) {
@@ -203,6 +238,7 @@ TEST_F(VdecFeed, RingEmptiedDuringTheSendIsNotConsumed) {
     mpi_test::trace_start();
     start();
     ASSERT_EQ(ring.write(slice_unit(2000)), 0);
+    ring.write_next_picture_start();
     ASSERT_TRUE(eventually([&] { return sends().size() >= 2; })) << "refused and sent again";
     {
         Ring::Lock l;  // the intake hides the source and shows it again
@@ -228,7 +264,8 @@ TEST_F(VdecFeed, UnitTheDecoderCanNeverTakeIsDroppedWithOneMessage) {
     mpi_test::trace_start();
     start();
     ASSERT_EQ(ring.write(slice_unit(320 * 240 + 1000)), 0);  // larger than the channel's stream buffer
-    ASSERT_TRUE(eventually([&] { return ring.drained(); }));
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count_of(out, "that the decoder can never take"), 1);
@@ -265,11 +302,13 @@ TEST_F(VdecFeed, PausedThreadReadsNothingUntilResumed) {
     mpi_test::trace_start();
     start();
     ASSERT_EQ(ring.write(slice_unit(2000)), 0);
+    ring.write_next_picture_start();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(sends().empty());
     EXPECT_EQ(ring.reader(), 0u);
     VDEC_SetThreadCtrl(&param_, THREAD_CTRL_START);
-    EXPECT_TRUE(eventually([&] { return ring.drained(); }, 0.5)) << "resumed at once, not after a second";
+    EXPECT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }, 0.5))
+        << "resumed at once, not after a second";
 }
 
 TEST_F(VdecFeed, TimeStampsStartAtTheFirstAndGrowPerUnit) {
@@ -279,10 +318,9 @@ TEST_F(VdecFeed, TimeStampsStartAtTheFirstAndGrowPerUnit) {
     ASSERT_EQ(units.size(), 3u);
     Ring ring(msg_.get());
     start();
-    for (const auto& au : units) {
-        ring.write_access_unit(au);
-        ASSERT_TRUE(eventually([&] { return ring.drained(); }));
-    }
+    for (const auto& au : units) ring.write_access_unit(au);
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
     finish_stream();
     std::set<HI_U64> stamps;
     for (int i = 0; i < 3; ++i) {
@@ -327,7 +365,9 @@ TEST(VdecLifecycle, StartStopStartInOneProcess) {
         SAMPLE_COMM_VDEC_StartSendStream(9, records.data(), threads);
         Ring ring(msg.get());
         for (const auto& au : units) ring.write_access_unit(au, 4);
-        ASSERT_TRUE(eventually([&] { return ring.drained(4) && status_of(4).u32DecodeStreamFrames >= 4; }));
+        ring.write_next_picture_start(4);
+        ASSERT_TRUE(eventually(
+            [&] { return ring.holds_only_next_picture_start(4) && status_of(4).u32DecodeStreamFrames >= 4; }));
         SAMPLE_COMM_VDEC_StopSendStream(9, records.data(), threads);
         for (int k = 0; k < 9; ++k) EXPECT_EQ(threads[k], 0u);
 

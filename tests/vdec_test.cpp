@@ -11,6 +11,7 @@
 #include "core/bind_graph.h"
 #include "hi_vdec.h"
 #include "mpi_test_vdec.h"
+#include "support/picture_digest.h"
 #include "vdec_test_support.h"
 
 namespace {
@@ -321,6 +322,48 @@ TEST_F(Vdec, GetFrameHandsOutSemiPlanarPicturesInPlatformMemory) {
         }
         ASSERT_EQ(HI_MPI_VDEC_ReleaseFrame(0, &frame), HI_SUCCESS);
     }
+}
+
+// Some servers send the parameter sets again before every slice of an IDR
+// picture. Each picture still decodes whole, as libavcodec decodes the clip.
+TEST_F(Vdec, ParameterSetsBetweenTheSlicesOfAPictureKeepItWhole) {
+    picture_digest::DigestSink sink;
+    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    const MPP_CHN_S src = {HI_ID_VDEC, 0, 1}, dst = {HI_ID_VPSS, 2, 0};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+    open(1, h264_attr(320, 240, 2));
+
+    const Bytes clip = encode_clip(noisy_source(), 12, "-c:v libx264 -preset ultrafast -g 6 -bf 0 "
+                                   "-x264-params slices=4:scenecut=0", "h264");
+    const std::vector<Bytes> units = split_nal_units(clip);
+    Bytes sps, pps;
+    for (const Bytes& u : units) {
+        if ((u[0] & 0x1F) == 7 && sps.empty()) sps = u;
+        if ((u[0] & 0x1F) == 8 && pps.empty()) pps = u;
+    }
+    ASSERT_FALSE(sps.empty() || pps.empty());
+    for (const auto& au : access_units(units)) {
+        Bytes packet;
+        const auto append = [&](const Bytes& u) {
+            packet.insert(packet.end(), {0, 0, 0, 1});
+            packet.insert(packet.end(), u.begin(), u.end());
+        };
+        for (const Bytes& u : au) {
+            if ((u[0] & 0x1F) == 5 && !(u[1] & 0x80)) {
+                append(sps);
+                append(pps);
+            }
+            append(u);
+        }
+        ASSERT_EQ(send(1, packet), HI_SUCCESS);
+    }
+    ASSERT_EQ(send_end_of_stream(1), HI_SUCCESS);
+    ASSERT_TRUE(eventually([&] { return status_of(1).u32LeftStreamFrames == 0; }));
+
+    const std::vector<uint64_t> expected = picture_digest::reference_digests(clip);
+    ASSERT_EQ(expected.size(), 12u);
+    EXPECT_EQ(sink.digests(), expected);
+    EXPECT_EQ(status_of(1).stVdecDecErr.s32FormatErr, 0);
 }
 
 TEST_F(Vdec, DecodeErrorsAreCounted) {

@@ -39,7 +39,7 @@ const Bytes kIdrFirst = {0x65, 0x88}, kIdrNext = {0x65, 0x08}, kPFirst = {0x41, 
 const Bytes kExtFirst = {0x74, 0x00, 0x00, 0x00, 0x80}, kExtNext = {0x74, 0x00, 0x00, 0x00, 0x00};
 // H.265 NAL headers (two bytes) and the first byte of the slice header.
 const Bytes kVps = {0x40, 0x01}, kHevcSps = {0x42, 0x01}, kHevcPps = {0x44, 0x01}, kPrefixSei = {0x4E, 0x01};
-const Bytes kHevcIdrFirst = {0x26, 0x01, 0xAF}, kHevcTrailFirst = {0x02, 0x01, 0xD0},
+const Bytes kHevcIdrFirst = {0x26, 0x01, 0xAF}, kHevcIdrNext = {0x26, 0x01, 0x2F}, kHevcTrailFirst = {0x02, 0x01, 0xD0},
             kHevcTrailNext = {0x02, 0x01, 0x50};
 
 VDEC_UNIT_CUT_S cut(PAYLOAD_TYPE_E type, const Bytes& b, int avail = -1, int mode = 1) {
@@ -71,12 +71,22 @@ TEST(UnitCut, AccessUnitEndsBeforeTheNextUnitsFirstNalUnit) {
     extension.nal(kExtFirst, 100).nal(kExtNext, 100).nal(kExtFirst, 100);
     Stream no_next;
     no_next.nal(kSps).nal(kPps).nal(kIdrFirst, 300).nal(kIdrNext, 300);
+    Stream repeated_sets;  // a server repeating the parameter sets before every IDR slice
+    repeated_sets.nal(kSps).nal(kPps).nal(kIdrFirst, 300).nal(kSps).nal(kPps).nal(kIdrNext, 300).nal(kSps).nal(kPps)
+        .nal(kIdrNext, 300).nal(kSps).nal(kPps).nal(kIdrFirst, 300);
+    Stream sets_undecided;
+    sets_undecided.nal(kIdrFirst, 300).nal(kIdrNext, 300).nal(kSps).nal(kPps, 300);
+    Stream two_pictures;
+    two_pictures.nal(kIdrFirst, 300).nal(kIdrNext, 300).nal(kPFirst, 100);
     Stream no_picture;
     no_picture.nal(kSps).nal(kPps).nal(kSei, 200);
     Stream hevc;
     hevc.nal(kVps).nal(kHevcSps).nal(kHevcPps).nal(kHevcIdrFirst, 300).nal(kVps).nal(kHevcIdrFirst, 300);
     Stream hevc_slices;
     hevc_slices.nal(kHevcTrailFirst, 200).nal(kHevcTrailNext, 200).nal(kPrefixSei).nal(kHevcTrailFirst, 200);
+    Stream hevc_repeated_sets;
+    hevc_repeated_sets.nal(kVps).nal(kHevcSps).nal(kHevcPps).nal(kHevcIdrFirst, 300).nal(kVps).nal(kHevcSps)
+        .nal(kHevcPps).nal(kHevcIdrNext, 300).nal(kVps).nal(kHevcIdrFirst, 300);
 
     const Case cases[] = {
         {"SPS PPS SEI and a two-slice IDR end before the next SPS", PT_H264, idr, -1, idr.before(5), true, true},
@@ -85,14 +95,20 @@ TEST(UnitCut, AccessUnitEndsBeforeTheNextUnitsFirstNalUnit) {
         {"a subset SPS ends the unit", PT_H264, subset, -1, subset.before(1), true, true},
         {"slice extensions: first ones by their eighth byte", PT_H264, extension, -1, extension.before(2), true, true},
         {"next unit not begun: every byte", PT_H264, no_next, -1, no_next.avail(), true, false},
-        {"no picture: every byte", PT_H264, no_picture, -1, no_picture.avail(), false, false},
-        {"next start code within the last 8 bytes is not seen", PT_H264, idr, idr.before(5) + 8, idr.before(5) + 8,
+        {"parameter sets between one picture's slices do not end it", PT_H264, repeated_sets, -1,
+         repeated_sets.before(9), true, true},
+        {"parameter sets not yet followed by a slice: no end", PT_H264, sets_undecided, -1, sets_undecided.avail(),
          true, false},
-        {"next start code just before the last 8 bytes is seen", PT_H264, idr, idr.before(5) + 9, idr.before(5),
-         true, true},
+        {"no picture: every byte", PT_H264, no_picture, -1, no_picture.avail(), false, false},
+        {"next start code within the last 8 bytes is not seen", PT_H264, two_pictures, two_pictures.before(2) + 8,
+         two_pictures.before(2) + 8, true, false},
+        {"next start code just before the last 8 bytes is seen", PT_H264, two_pictures, two_pictures.before(2) + 9,
+         two_pictures.before(2), true, true},
         {"H.265: VPS SPS PPS and an IDR end before the next VPS", PT_H265, hevc, -1, hevc.before(4), true, true},
         {"H.265: second slice segments do not end, a prefix SEI does", PT_H265, hevc_slices, -1,
          hevc_slices.before(2), true, true},
+        {"H.265: parameter sets between one picture's slice segments do not end it", PT_H265, hevc_repeated_sets, -1,
+         hevc_repeated_sets.before(8), true, true},
     };
     for (const Case& c : cases) {
         const VDEC_UNIT_CUT_S r = cut(c.type, c.stream.bytes, c.avail);

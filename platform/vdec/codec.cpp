@@ -7,6 +7,8 @@ extern "C" {
 
 #include <mutex>
 
+#include "vdec/slice_kind.h"
+
 namespace mpi::vdec {
 namespace {
 
@@ -58,6 +60,7 @@ Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
         return;
     }
     if (type == PT_H264 || type == PT_H265) parser_ = av_parser_init(ctx_->codec_id);
+    hevc_ = type == PT_H265;
 }
 
 Codec::~Codec() {
@@ -106,6 +109,31 @@ static void add(DecodeErrors* total, const DecodeErrors& more) {
     total->unsupported += more.unsupported;
 }
 
+DecodeErrors Codec::gather(const uint8_t* unit, int size, int64_t pts, const uint8_t* rest, size_t rest_size,
+                           const FrameSink& out) {
+    DecodeErrors errors;
+    if (!picture_.empty() && first_slice_kind(unit, static_cast<size_t>(size), hevc_) != SliceKind::later) {
+        add(&errors, decode_gathered(out));
+    }
+    if (picture_.empty()) {
+        picture_pts_ = pts;
+    } else {
+        picture_.resize(picture_.size() - kInputPadding);
+    }
+    picture_.insert(picture_.end(), unit, unit + size);
+    picture_.resize(picture_.size() + kInputPadding, 0);
+    if (begins_picture(rest, rest_size, hevc_)) add(&errors, decode_gathered(out));
+    return errors;
+}
+
+DecodeErrors Codec::decode_gathered(const FrameSink& out) {
+    if (picture_.empty()) return {};
+    const DecodeErrors errors =
+        decode_unit(picture_.data(), static_cast<int>(picture_.size() - kInputPadding), picture_pts_, out);
+    picture_.clear();
+    return errors;
+}
+
 DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
     DecodeErrors errors;
     if (!ctx_ || size == 0) return errors;
@@ -121,7 +149,7 @@ DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const Fr
         }
         data += used;
         size -= static_cast<size_t>(used);
-        if (unit_size > 0) add(&errors, decode_unit(unit, unit_size, parser_->pts, out));
+        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, data, size, out));
     }
     return errors;
 }
@@ -133,7 +161,8 @@ DecodeErrors Codec::drain(const FrameSink& out) {
         uint8_t* unit = nullptr;
         int unit_size = 0;
         av_parser_parse2(parser_, ctx_, &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (unit_size > 0) add(&errors, decode_unit(unit, unit_size, parser_->pts, out));
+        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, nullptr, 0, out));
+        add(&errors, decode_gathered(out));
     }
     add(&errors, decode(nullptr, out));
     return errors;

@@ -1,11 +1,14 @@
 // The libavcodec decoder behind one decoder channel: a parser cuts the stream
 // into access units (so partial or merged packets still decode), the decoder
-// turns them into pictures.
+// turns them into pictures. Units that the parser ends at parameter sets
+// repeated between the slices of one picture are joined again, so that a
+// picture always reaches the decoder whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "hi_vdec.h"
 
@@ -52,11 +55,20 @@ public:
 private:
     DecodeErrors decode(AVPacket* packet, const FrameSink& out);
     DecodeErrors decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out);
+    // Gathers a unit of the parser into the picture it belongs to; decodes the
+    // picture once the next one is seen to begin, in the next unit or in
+    // `rest`, the stream that follows the unit.
+    DecodeErrors gather(const uint8_t* unit, int size, int64_t pts, const uint8_t* rest, size_t rest_size,
+                        const FrameSink& out);
+    DecodeErrors decode_gathered(const FrameSink& out);
 
     AVCodecContext* ctx_ = nullptr;
     AVCodecParserContext* parser_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
+    bool hevc_ = false;
+    std::vector<uint8_t> picture_;  // the gathered units, then kInputPadding zero bytes
+    int64_t picture_pts_ = 0;
 };
 
 }  // namespace mpi::vdec
