@@ -132,12 +132,15 @@ std::string xstack_graph() {
                                     "1536_648", "1536_432", "1536_216", "1536_0",   "0_0"};
     std::string graph, stack, layout;
     for (int s = 0; s < kSources; ++s) {
-        const char* size = s == 9 ? "1536:864" : "384:216";
-        graph += "[" + std::to_string(s) + ":v]scale=" + size + ":flags=fast_bilinear[w" + std::to_string(s) + "];";
-        stack += "[w" + std::to_string(s) + "]";
-        layout += (s ? "|" : "") + std::string(places[s]);
+        char filter[96];
+        std::snprintf(filter, sizeof filter, "[%d:v]scale=%s:flags=fast_bilinear[w%d];", s,
+                      s == 9 ? "1536:864" : "384:216", s);
+        graph.append(filter);
+        stack.append("[w").append(std::to_string(s)).append("]");
+        if (s) layout.append("|");
+        layout.append(places[s]);
     }
-    return graph + stack + "xstack=inputs=10:layout=" + layout + "[out]";
+    return graph.append(stack).append("xstack=inputs=10:layout=").append(layout).append("[out]");
 }
 
 // Runs ffmpeg; its CPU time (user + system) in ms, or -1.
