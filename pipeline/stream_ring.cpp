@@ -18,10 +18,12 @@ void report_drop(message_info* msg, int k, int len) {
                 msg->dropped[k]);
 }
 
-// True when a unit of `total` bytes fits at write index w without passing the
-// ring's end or, in a wrapped ring, reaching the reader's unread bytes.
+// True when a unit of `total` bytes fits at write index w without reaching the
+// ring's end or, in a wrapped ring, the reader's unread bytes. A unit ending
+// exactly at the ring's end would leave the write index at 0 while the end
+// mark still holds an older lap's end, and the reader would stop short of it.
 bool unit_fits(uint32_t w, uint32_t r, uint64_t total) {
-    if (w > RING_SIZE || total > RING_SIZE - w) return false;
+    if (w > RING_SIZE || total >= RING_SIZE - w) return false;
     if (r > w && w + total >= r) return false;
     return true;
 }

@@ -19,7 +19,7 @@ int buffFull(int r, int w);
 int buffNull(int n);
 
 // Writer: stores 00 00 00 01 and the unit at the write index of ring k and
-// advances it. The caller holds `mutex`. A unit that does not fit before the
+// advances it. The caller holds `mutex`. A unit that does not end before the
 // ring's end, or that would overwrite bytes the reader has not consumed yet,
 // is dropped whole and counted; the result is then -1, else 0.
 int readDataToBuff(int len, unsigned char* buff, unsigned char* data, unsigned int readerindex,

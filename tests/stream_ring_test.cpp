@@ -142,10 +142,40 @@ TEST(RingWriter, UnitThatDoesNotFitIsDroppedWholeAndCounted) {
     EXPECT_EQ(r.msg->buff[4][0], 0x77);
     r.msg->writerindex[8] = RING_SIZE - 10;
     EXPECT_EQ(r.write(8, std::vector<uint8_t>(7, 2)), -1) << "4 + 7 bytes would pass the end by one";
-    EXPECT_EQ(r.write(8, std::vector<uint8_t>(6, 2)), 0);
-    EXPECT_EQ(r.msg->writerindex[8], 0u) << "a unit ending exactly at the ring's end";
     EXPECT_EQ(r.write(8, big), -1);
     EXPECT_TRUE(r.canary_intact());
+}
+
+// Where a unit may go: wholly inside the ring, with the write index left
+// inside it too, and short of the reader's unread bytes.
+TEST(RingWriter, AcceptsOnlyUnitsThatLeaveTheRingReadable) {
+    struct Row {
+        const char* what;
+        uint32_t write_index, read_index;
+        size_t length;
+        int result;
+        uint32_t write_index_after;
+    };
+    const Row rows[] = {
+        {"room to spare", 100, 0, 10, 0, 114},
+        {"one byte short of the ring's end", RING_SIZE - 10, 0, 5, 0, RING_SIZE - 1},
+        {"ending exactly at the ring's end", RING_SIZE - 10, 0, 6, -1, RING_SIZE - 10},
+        {"passing the ring's end", RING_SIZE - 10, 0, 7, -1, RING_SIZE - 10},
+        {"a wrapped ring, short of the read index", 0, 100, 95, 0, 99},
+        {"a wrapped ring, reaching the read index", 0, 100, 96, -1, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Record r;
+        r.msg->writerindex[8] = row.write_index;
+        r.msg->readerindex[8] = row.read_index;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(r.write(8, std::vector<uint8_t>(row.length, 2)), row.result);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r.msg->writerindex[8], row.write_index_after);
+        EXPECT_EQ(r.msg->buffend[8], RING_SIZE) << "the writer never moves the end mark";
+        EXPECT_TRUE(r.canary_intact());
+    }
 }
 
 TEST(RingWriter, NeverOverwritesUnreadBytesOfAWrappedRing) {

@@ -3,8 +3,13 @@
 //
 //   mosaro_rtsp_test_server [--streams N] [--port P] [--address A]
 //       [--width W] [--height H] [--fps F] [--bitrate KBPS] [--pattern solid|smpte|ball]
-//       [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
+//       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
 //       [--stop-after SECONDS] [--url-file PATH]
+//
+// With --file every stream serves the same H.264 byte-stream file in a loop,
+// without encoding: the file is parsed into pictures and timed at --fps, and
+// its start follows its end as if the stream went on, so a file that starts
+// with an IDR picture and its parameter sets loops seamlessly.
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
@@ -30,6 +35,7 @@ struct Options {
     std::string address = "127.0.0.1";
     int width = 320, height = 240, fps = 30, bitrateKbps = 256;
     std::string pattern = "solid";
+    std::string file;
     std::string contentBase = "keep";
     int rangeSeconds = 0;
     int byeAfterSeconds = 0;
@@ -42,7 +48,7 @@ Options gOptions;
 [[noreturn]] void usage(const char* prog) {
     std::fprintf(stderr,
                  "usage: %s [--streams N] [--port P] [--address A] [--width W] [--height H] [--fps F]\n"
-                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--content-base keep|none]\n"
+                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--file PATH] [--content-base keep|none]\n"
                  "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
                  prog);
     std::exit(2);
@@ -69,6 +75,7 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--fps") o.fps = number_arg(argv[0], v, 1, 120);
         else if (opt == "--bitrate") o.bitrateKbps = number_arg(argv[0], v, 16, 100000);
         else if (opt == "--pattern") o.pattern = v;
+        else if (opt == "--file") o.file = v;
         else if (opt == "--content-base") o.contentBase = v;
         else if (opt == "--range") o.rangeSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--bye-after") o.byeAfterSeconds = number_arg(argv[0], v, 1, 1000000);
@@ -81,7 +88,17 @@ Options parse_options(int argc, char** argv) {
     return o;
 }
 
+// The file's pictures, timed by the parser at the stated rate; the file
+// element's location is set when the media is made (no path in the line).
+std::string file_launch_line() {
+    std::string line = "( multifilesrc name=file loop=true caps=video/x-h264,stream-format=byte-stream,framerate=" +
+                       std::to_string(gOptions.fps) + "/1 ! h264parse name=parse ! video/x-h264,alignment=au";
+    if (gOptions.byeAfterSeconds > 0) line += " ! identity eos-after=" + std::to_string(gOptions.byeAfterSeconds * gOptions.fps);
+    return line + " ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
+}
+
 std::string launch_line(int stream) {
+    if (!gOptions.file.empty()) return file_launch_line();
     const TestStreamColour& c = testStreamColour(stream);
     char source[256];
     if (gOptions.pattern == "solid") {
@@ -135,10 +152,46 @@ gboolean close_valve(gpointer valve) {
     return G_SOURCE_REMOVE;
 }
 
+// --- serving a file: its location, and one time step a picture ---
+
+// The file element takes a printf-style pattern: a '%' in the path is doubled.
+void set_file_location(GstElement* bin) {
+    GstElement* file = gst_bin_get_by_name(GST_BIN(bin), "file");
+    if (file == nullptr) return;
+    std::string pattern;
+    for (const char ch : gOptions.file) pattern += ch == '%' ? std::string("%%") : std::string(1, ch);
+    g_object_set(G_OBJECT(file), "location", pattern.c_str(), nullptr);
+    gst_object_unref(file);
+}
+
+// The parser's pictures carry no times of their own: the n-th gets n frame
+// periods, over every lap of the loop (decoding order is display order).
+GstPadProbeReturn time_picture(GstPad*, GstPadProbeInfo* info, gpointer counter) {
+    guint64& n = *static_cast<guint64*>(counter);
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(n, GST_SECOND, static_cast<guint64>(gOptions.fps));
+    GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(1, GST_SECOND, static_cast<guint64>(gOptions.fps));
+    ++n;
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+void time_file_pictures(GstElement* bin) {
+    GstElement* parse = gst_bin_get_by_name(GST_BIN(bin), "parse");
+    if (parse == nullptr) return;
+    GstPad* pad = gst_element_get_static_pad(parse, "src");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, time_picture, new guint64(0),
+                      [](gpointer counter) { delete static_cast<guint64*>(counter); });
+    gst_object_unref(pad);
+    gst_object_unref(parse);
+}
+
 void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer) {
-    if (gOptions.stopAfterSeconds <= 0) return;
     GstElement* bin = gst_rtsp_media_get_element(media);
-    GstElement* valve = gst_bin_get_by_name(GST_BIN(bin), "gate");
+    set_file_location(bin);
+    time_file_pictures(bin);
+    GstElement* valve = gOptions.stopAfterSeconds > 0 ? gst_bin_get_by_name(GST_BIN(bin), "gate") : nullptr;
     gst_object_unref(bin);
     if (valve != nullptr) g_timeout_add_seconds(static_cast<guint>(gOptions.stopAfterSeconds), close_valve, valve);
 }
@@ -179,6 +232,10 @@ void publish_urls(const std::vector<std::string>& urls) {
 int main(int argc, char** argv) {
     gst_init(&argc, &argv);
     gOptions = parse_options(argc, argv);
+    if (!gOptions.file.empty() && !g_file_test(gOptions.file.c_str(), G_FILE_TEST_IS_REGULAR)) {
+        std::fprintf(stderr, "rtsp test server: cannot read %s\n", gOptions.file.c_str());
+        return 1;
+    }
 
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     GstRTSPServer* server = gst_rtsp_server_new();
