@@ -1,9 +1,19 @@
-// The output compositor against ffmpeg's xstack filter, both composing ten
-// 1920x1080 sources into the 9+1 layout at 1920x1080, every source showing
-// a new picture in every output frame (each picture is scaled once).
-// Measure: CPU time per output second (30 frames). Target: compositor /
-// ffmpeg below 1. ffmpeg's figure includes reading its raw inputs; its cost
-// of reading alone is measured too, and the ratio without it reported.
+// The output compositor against ffmpeg's xstack filter graph, both composing
+// ten 1920x1080 sources into the 9+1 layout at 1920x1080, in memory:
+//
+// - compositor: each source's two pictures are held in memory; every output
+//   frame each window gets a new picture (a fresh reference, as a decoder
+//   delivers one), which is scaled once into its window (libswscale, fast
+//   bilinear) and copied into the frame; one thread; no output written.
+// - ffmpeg: each source's two pictures are read once and then looped in
+//   memory (loop filter); every output frame each is scaled into its window
+//   (scale, flags=fast_bilinear) and stacked (xstack); -threads 1 and
+//   -filter_complex_threads 1; output to the null muxer. Its CPU time is the
+//   marginal cost of a long run over a short one, so start-up and reading
+//   the inputs are left out.
+//
+// Measure: CPU milliseconds per output second (30 frames). Target: compositor
+// / ffmpeg below 1.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +36,8 @@ namespace {
 
 constexpr int kSources = 10, kFps = 30, kPicturesPerSource = 2;
 constexpr uint32_t kWidth = 1920, kHeight = 1080;
+// ffmpeg's short and long runs, in output frames.
+constexpr int kShortFrames = 30, kLongFrames = 330;
 
 double compositor_ms_per_second = 0;
 
@@ -85,10 +97,8 @@ void BM_CompositorTenWindows(benchmark::State& state) {
     mpi_test::reset_platform();
 }
 
-// ffmpeg's inputs: each source's pictures as a raw yuv420p file of
-// kFileFrames frames (half a second), in a folder of their own.
-constexpr int kFileFrames = 15;
-
+// ffmpeg's inputs: each source's two pictures as a raw yuv420p file, in a
+// folder of their own.
 class RawInputs {
 public:
     RawInputs() : dir_(std::filesystem::temp_directory_path() / ("mosaro_xstack_" + std::to_string(getpid()))) {
@@ -96,9 +106,8 @@ public:
         for (int s = 0; s < kSources; ++s) {
             const std::string path = (dir_ / ("src" + std::to_string(s) + ".yuv")).string();
             std::ofstream out(path, std::ios::binary);
-            const mpi::core::PictureRef variants[2] = {source_picture(s, 0), source_picture(s, 1)};
-            for (int f = 0; f < kFileFrames; ++f) {
-                const auto& p = variants[f % 2];
+            for (int v = 0; v < kPicturesPerSource; ++v) {
+                const mpi::core::PictureRef p = source_picture(s, v);
                 for (int i = 0; i < 3; ++i) {
                     const uint32_t w = i ? p->width / 2 : p->width, h = i ? p->height / 2 : p->height;
                     for (uint32_t y = 0; y < h; ++y)
@@ -111,9 +120,10 @@ public:
     ~RawInputs() { std::filesystem::remove_all(dir_); }
     // ffmpeg's arguments that open the ten inputs.
     std::vector<std::string> args() const {
-        std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error"};
+        std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-filter_complex_threads", "1"};
         for (const auto& f : files_) {
-            for (const char* x : {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30", "-i"})
+            for (const char* x :
+                 {"-threads", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30", "-i"})
                 a.push_back(x);
             a.push_back(f);
         }
@@ -125,23 +135,31 @@ private:
     std::vector<std::string> files_;
 };
 
-// The same layout as the 9+1 plan: windows 0-4 along the bottom, 5-8 up
-// the right-hand column, 9 the big window.
+// The same layout as the 9+1 plan: windows 0-4 along the bottom, 5-8 up the
+// right-hand column, 9 the big window; every input looped in memory.
 std::string xstack_graph() {
     const char* places[kSources] = {"0_864",    "384_864",  "768_864",  "1152_864", "1536_864",
                                     "1536_648", "1536_432", "1536_216", "1536_0",   "0_0"};
     std::string graph, stack, layout;
     for (int s = 0; s < kSources; ++s) {
-        const char* size = s == 9 ? "1536:864" : "384:216";
-        graph += "[" + std::to_string(s) + ":v]scale=" + size + ":flags=fast_bilinear[w" + std::to_string(s) + "];";
-        stack += "[w" + std::to_string(s) + "]";
-        layout += (s ? "|" : "") + std::string(places[s]);
+        char filter[160];
+        std::snprintf(filter, sizeof filter, "[%d:v]loop=loop=-1:size=%d:start=0,scale=%s:flags=fast_bilinear[w%d];",
+                      s, kPicturesPerSource, s == 9 ? "1536:864" : "384:216", s);
+        graph.append(filter);
+        stack.append("[w").append(std::to_string(s)).append("]");
+        if (s) layout.append("|");
+        layout.append(places[s]);
     }
-    return graph + stack + "xstack=inputs=10:layout=" + layout + "[out]";
+    return graph.append(stack).append("xstack=inputs=10:layout=").append(layout).append("[out]");
 }
 
-// Runs ffmpeg; its CPU time (user + system) in ms, or -1.
-double run_ffmpeg(std::vector<std::string> args) {
+// Runs ffmpeg for `frames` output frames; its CPU time (user + system) in ms, or -1.
+double run_ffmpeg(const RawInputs& inputs, int frames) {
+    std::vector<std::string> args = inputs.args();
+    for (const std::string& a : {std::string("-filter_complex"), xstack_graph(), std::string("-map"),
+                                 std::string("[out]"), std::string("-frames:v"), std::to_string(frames),
+                                 std::string("-f"), std::string("null"), std::string("-")})
+        args.push_back(a);
     const pid_t child = fork();
     if (child == 0) {
         std::vector<char*> argv;
@@ -158,55 +176,26 @@ double run_ffmpeg(std::vector<std::string> args) {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// CPU ms per output second of one ffmpeg run over the inputs, averaged over the iterations.
-double measure_ffmpeg(benchmark::State& state, const std::vector<std::string>& args) {
-    double cpu_ms = 0;
+void BM_FfmpegXstackTenWindows(benchmark::State& state) {
+    const RawInputs inputs;
+    double marginal_ms = 0;
     for (auto _ : state) {
-        const double ms = run_ffmpeg(args);
-        if (ms < 0) {
+        const double short_ms = run_ffmpeg(inputs, kShortFrames), long_ms = run_ffmpeg(inputs, kLongFrames);
+        if (short_ms < 0 || long_ms < 0) {
             state.SkipWithError("ffmpeg failed");
-            return -1;
+            return;
         }
-        cpu_ms += ms;
+        marginal_ms += long_ms - short_ms;
     }
-    return cpu_ms / double(state.iterations()) * kFps / kFileFrames;
-}
-
-double ffmpeg_read_ms_per_second = 0;
-
-// ffmpeg only reading the ten raw inputs: its share that is not composition.
-void BM_FfmpegReadTenInputs(benchmark::State& state) {
-    const RawInputs inputs;
-    std::vector<std::string> args = inputs.args();
-    for (int s = 0; s < kSources; ++s) {
-        args.push_back("-map");
-        args.push_back(std::to_string(s) + ":v");
-    }
-    for (const char* a : {"-f", "null", "-"}) args.push_back(a);
-    ffmpeg_read_ms_per_second = measure_ffmpeg(state, args);
-    state.counters["cpu_ms_per_output_s"] = ffmpeg_read_ms_per_second;
-}
-
-void BM_FfmpegXstackTenInputs(benchmark::State& state) {
-    const RawInputs inputs;
-    std::vector<std::string> args = inputs.args();
-    for (const std::string& a : {std::string("-filter_complex"), xstack_graph(), std::string("-map"),
-                                 std::string("[out]"), std::string("-f"), std::string("null"), std::string("-")})
-        args.push_back(a);
-    const double ffmpeg_ms = measure_ffmpeg(state, args);
-    if (ffmpeg_ms <= 0) return;
+    const double ffmpeg_ms = marginal_ms / double(state.iterations()) * kFps / (kLongFrames - kShortFrames);
     state.counters["cpu_ms_per_output_s"] = ffmpeg_ms;
-    if (compositor_ms_per_second <= 0) return;
-    state.counters["compositor_over_ffmpeg"] = compositor_ms_per_second / ffmpeg_ms;
-    if (ffmpeg_read_ms_per_second > 0 && ffmpeg_ms > ffmpeg_read_ms_per_second)
-        state.counters["compositor_over_ffmpeg_less_reading"] =
-            compositor_ms_per_second / (ffmpeg_ms - ffmpeg_read_ms_per_second);
+    if (compositor_ms_per_second > 0 && ffmpeg_ms > 0)
+        state.counters["compositor_over_ffmpeg"] = compositor_ms_per_second / ffmpeg_ms;
 }
 
 }  // namespace
 
-BENCHMARK(BM_CompositorTenWindows)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FfmpegReadTenInputs)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_FfmpegXstackTenInputs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CompositorTenWindows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FfmpegXstackTenWindows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,11 @@
-// The access-unit cut over a ring's worth of H.264 against memcpy over the
-// same bytes. Target: the cut reaches at least half of memcpy's bandwidth.
+// The access-unit cut over 16 MB of H.264 against two read-only scans of the
+// same bytes (none of them writes):
+// - a plain start-code search: memchr for each zero byte, then a look at the
+//   next two (the cut also tells NAL unit types apart to find where an access
+//   unit ends);
+// - a count of the zero bytes, which reads every byte once and does nothing
+//   else: the bound of any scan.
+// Target: the cut reaches at least half of the zero count's bandwidth.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -65,19 +71,57 @@ void BM_UnitCut(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-void BM_Memcpy(benchmark::State& state) {
-    const std::vector<HI_U8>& s = stream();
-    std::vector<HI_U8> copy(s.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), s.data(), s.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
+// Counts the 00 00 01 start codes of the stream, reading each byte once.
+size_t count_start_codes(const HI_U8* data, size_t size) {
+    size_t codes = 0;
+    const HI_U8* p = data;
+    const HI_U8* end = data + size;
+    while (end - p >= 3) {
+        p = static_cast<const HI_U8*>(std::memchr(p, 0, size_t(end - p - 2)));
+        if (!p) break;
+        if (p[1] == 0 && p[2] == 1) {
+            ++codes;
+            p += 3;
+        } else {
+            ++p;
+        }
     }
+    return codes;
+}
+
+void BM_StartCodeScan(benchmark::State& state) {
+    const std::vector<HI_U8>& s = stream();
+    for (auto _ : state) benchmark::DoNotOptimize(count_start_codes(s.data(), s.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
+}
+
+// Counts the zero bytes 16 at a time (vector compare and subtract).
+size_t count_zero_bytes(const HI_U8* data, size_t size) {
+    typedef HI_U8 Bytes __attribute__((vector_size(16)));
+    size_t zeros = 0, i = 0;
+    while (size - i >= sizeof(Bytes)) {
+        Bytes counts{};
+        // At most 255 blocks before a byte counter could overflow.
+        for (int block = 0; block < 255 && size - i >= sizeof(Bytes); ++block, i += sizeof(Bytes)) {
+            Bytes b;
+            std::memcpy(&b, data + i, sizeof b);
+            counts -= reinterpret_cast<Bytes>(b == Bytes{});  // a match is all ones: -1
+        }
+        for (size_t lane = 0; lane < sizeof(Bytes); ++lane) zeros += counts[lane];
+    }
+    for (; i < size; ++i) zeros += data[i] == 0;
+    return zeros;
+}
+
+void BM_ZeroByteCount(benchmark::State& state) {
+    const std::vector<HI_U8>& s = stream();
+    for (auto _ : state) benchmark::DoNotOptimize(count_zero_bytes(s.data(), s.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
 }
 
 BENCHMARK(BM_UnitCut);
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_StartCodeScan);
+BENCHMARK(BM_ZeroByteCount);
 
 }  // namespace
 

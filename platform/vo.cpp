@@ -470,7 +470,12 @@ VoDeviceState vo_device(int d) {
         s.enabled = dev.enabled;
         s.pub = dev.pub;
     }
-    s.compositor_running = unit().compositor[d]->running();
+    Compositor& c = *unit().compositor[d];
+    s.compositor_running = c.running();
+    s.frames = c.frames();
+    const StreamCounts stream = c.stream_counts();
+    s.stream_written = stream.written;
+    s.stream_dropped = stream.dropped;
     return s;
 }
 

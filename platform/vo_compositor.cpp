@@ -13,6 +13,16 @@ namespace {
 // Tests hold the frame clock so that only the frames they compose exist.
 std::atomic<bool> g_clock_held{false};
 
+// The frame clock's time: real time, or a virtual time that only tests move.
+std::atomic<bool> g_virtual_clock{false};
+std::atomic<int64_t> g_virtual_ns{0};
+
+int64_t clock_ns() {
+    if (g_virtual_clock.load()) return g_virtual_ns.load();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // One enabled window as the compositor draws it.
 struct Item {
     int layer;
@@ -111,8 +121,8 @@ void Compositor::start(const Timing& timing, const std::string& y4m_path) {
         y4m_ = std::make_unique<Y4mWriter>(y4m_path, timing.width, timing.height, timing.fps);
     }
     running_ = true;
-    const auto period = std::chrono::nanoseconds(1'000'000'000 / std::max<uint32_t>(timing.fps, 1));
-    thread_ = std::thread([this, period] { run(period); });
+    const int64_t period_ns = 1'000'000'000 / std::max<uint32_t>(timing.fps, 1);
+    thread_ = std::thread([this, period_ns] { run(period_ns); });
 }
 
 void Compositor::stop() {
@@ -122,12 +132,31 @@ void Compositor::stop() {
     }
     clock_wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+    close_stream();
+}
+
+void Compositor::close_stream() {
     std::unique_ptr<Y4mWriter> writer;
     {
         std::lock_guard<std::mutex> l(compose_lock_);
         writer = std::move(y4m_);
     }
-    writer.reset();  // finishes writing what it has and closes
+    if (!writer) return;
+    writer->close();  // finishes writing what it has
+    const StreamCounts c = writer->counts();
+    std::lock_guard<std::mutex> l(compose_lock_);
+    closed_streams_.written += c.written;
+    closed_streams_.dropped += c.dropped;
+}
+
+StreamCounts Compositor::stream_counts() {
+    std::lock_guard<std::mutex> l(compose_lock_);
+    StreamCounts c = closed_streams_;
+    if (y4m_) {
+        c.written += y4m_->counts().written;
+        c.dropped += y4m_->counts().dropped;
+    }
+    return c;
 }
 
 void Compositor::reset() {
@@ -135,65 +164,105 @@ void Compositor::reset() {
     {
         std::lock_guard<std::mutex> l(compose_lock_);
         scalers_.clear();
+        closed_streams_ = {};
     }
     std::lock_guard<std::mutex> l(frame_lock_);
     latest_ = nullptr;
+    frames_ = 0;
+    sequence_ = 0;
 }
 
-void Compositor::run(std::chrono::nanoseconds period) {
-    auto next = std::chrono::steady_clock::now();
+void Compositor::clock_moved() {
+    { std::lock_guard<std::mutex> l(clock_lock_); }
+    clock_wake_.notify_all();
+}
+
+// Frame k is due at start + k periods. On each wake the frames whose time has
+// come are handed out: normally one, after a late wake all that were missed.
+void Compositor::run(int64_t period_ns) {
+    const int64_t start = clock_ns();
+    uint64_t done = 0;  // frames of the schedule handed out (or passed while held)
     std::unique_lock<std::mutex> l(clock_lock_);
     while (running_) {
-        l.unlock();
-        if (!g_clock_held.load()) compose_now();
-        l.lock();
-        next += period;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now - period) next = now;  // fell behind: do not try to catch up
-        clock_wake_.wait_until(l, next, [this] { return !running_; });
+        const uint64_t due = uint64_t((clock_ns() - start) / period_ns) + 1;
+        if (due > done) {
+            l.unlock();
+            if (!g_clock_held.load()) {
+                if (PictureRef frame = compose()) {
+                    for (uint64_t k = done; k < due; ++k) publish(frame);
+                }
+            }
+            done = due;
+            l.lock();
+            continue;
+        }
+        const int64_t next = start + int64_t(done) * period_ns;
+        if (g_virtual_clock.load()) {
+            clock_wake_.wait(l, [&] { return !running_ || clock_ns() >= next || !g_virtual_clock.load(); });
+        } else {
+            const auto wait = std::chrono::nanoseconds(next - clock_ns());
+            clock_wake_.wait_for(l, wait, [this] { return !running_; });
+        }
     }
 }
 
 PictureRef Compositor::compose_now() {
+    PictureRef frame = compose();
+    if (frame) publish(frame);
+    return frame;
+}
+
+PictureRef Compositor::compose() {
     std::lock_guard<std::mutex> compose(compose_lock_);
     Timing timing;
     Yuv background;
     std::vector<Item> items;
     if (!collect(dev_, &timing, &background, &items)) return nullptr;
+    fps_ = std::max<uint32_t>(timing.fps, 1);
 
     std::vector<WindowPlacement> placements;
-    const uint64_t pts = frames_ * 1'000'000 / std::max<uint32_t>(timing.fps, 1);
-    PictureRef frame = make_picture(
-        timing.width, timing.height,
-        [&](ImageView& canvas) {
-            canvas.fill(background);
-            for (const Item& item : items) {
-                placements.push_back({item.layer, item.window, item.rect});
-                if (!item.picture) continue;
-                PictureRef shown = item.scaled;
-                if (!shown) {
-                    Scaler& scaler = scalers_[{item.layer, item.window}];
-                    shown = scaler.scaled(item.picture, item.rect.u32Width, item.rect.u32Height);
-                    if (shown != item.picture) remember_scaled(item, shown);
-                }
-                blit(*shown, item.rect, canvas);
+    return make_picture(timing.width, timing.height, [&](ImageView& canvas) {
+        canvas.fill(background);
+        for (const Item& item : items) {
+            placements.push_back({item.layer, item.window, item.rect});
+            if (!item.picture) continue;
+            PictureRef shown = item.scaled;
+            if (!shown) {
+                Scaler& scaler = scalers_[{item.layer, item.window}];
+                shown = scaler.scaled(item.picture, item.rect.u32Width, item.rect.u32Height);
+                if (shown != item.picture) remember_scaled(item, shown);
             }
-            paint_overlays(canvas, placements);
-        },
-        pts);
-    publish(frame);
-    return frame;
+            blit(*shown, item.rect, canvas);
+        }
+        paint_overlays(canvas, placements);
+    });
 }
 
-void Compositor::publish(const PictureRef& frame) {
+void Compositor::publish(const PictureRef& composed) {
+    // The frame as the next of the sequence: its own time stamp, the planes shared.
+    auto frame = std::make_shared<Picture>(*composed);
+    uint32_t fps;
+    {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        fps = fps_;
+    }
+    frame->pts = sequence_.fetch_add(1) * 1'000'000 / fps;
     notify_composed_frame(dev_, frame);
-    if (y4m_) y4m_->push(frame);
+    {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        if (y4m_) y4m_->push(frame);
+    }
     {
         std::lock_guard<std::mutex> l(frame_lock_);
         latest_ = frame;
         ++frames_;
     }
     frame_ready_.notify_all();
+}
+
+uint64_t Compositor::frames() {
+    std::lock_guard<std::mutex> l(frame_lock_);
+    return frames_;
 }
 
 PictureRef Compositor::latest() {
@@ -211,3 +280,16 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
 }  // namespace mpi::core::vo
 
 void mpi_test::vo_hold_clock(bool held) { mpi::core::vo::g_clock_held = held; }
+
+void mpi_test::vo_virtual_clock(bool on) {
+    using namespace mpi::core::vo;
+    g_virtual_ns = 0;
+    g_virtual_clock = on;
+    for (auto& c : unit().compositor) c->clock_moved();
+}
+
+void mpi_test::vo_advance_clock(int64_t us) {
+    using namespace mpi::core::vo;
+    g_virtual_ns += us * 1000;
+    for (auto& c : unit().compositor) c->clock_moved();
+}

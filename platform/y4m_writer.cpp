@@ -1,20 +1,34 @@
 #include "y4m_writer.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 namespace mpi::core {
 namespace {
 
-constexpr size_t kQueueFrames = 30;
+// Frames waiting for the reader. Two keep the lag between a composed frame
+// and its arrival within two frame periods while a steady reader never
+// loses one.
+constexpr size_t kQueueFrames = 2;
 constexpr int kPollMs = 20;
 // How long a closing writer waits for a reader that takes nothing.
 constexpr int kStalledCloseMs = 2000;
+
+// Lets a FIFO hold one whole frame, so that a reader keeping pace takes each
+// frame from a single write. The kernel may give less (a limit for users).
+void widen_pipe(int fd, size_t frame_bytes) {
+    for (size_t size = frame_bytes; size >= (64u << 10); size /= 2)
+        if (::fcntl(fd, F_SETPIPE_SZ, int(std::min<size_t>(size, INT_MAX))) >= 0) return;
+}
 
 }  // namespace
 
@@ -23,13 +37,13 @@ Y4mWriter::Y4mWriter(std::string path, uint32_t width, uint32_t height, uint32_t
     thread_ = std::thread([this] { run(); });
 }
 
-Y4mWriter::~Y4mWriter() {
+void Y4mWriter::close() {
     {
         std::lock_guard<std::mutex> l(lock_);
         closing_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void Y4mWriter::push(const PictureRef& frame) {
@@ -37,8 +51,8 @@ void Y4mWriter::push(const PictureRef& frame) {
     {
         std::lock_guard<std::mutex> l(lock_);
         if (queue_.size() >= kQueueFrames) {
+            queue_.pop_front();
             ++dropped_;
-            return;
         }
         queue_.push_back(frame);
     }
@@ -68,14 +82,24 @@ int Y4mWriter::open_output() {
     }
 }
 
-// Writes everything unless the reader goes away, or stalls while closing.
-bool Y4mWriter::write_all(int fd, const uint8_t* data, size_t size) {
+// Writes all of `iov` (gathered writes of up to IOV_MAX pieces) unless the
+// reader goes away, or stalls while closing. A reader that keeps pace takes
+// a frame in one call; a full FIFO is waited for and the rest written.
+bool Y4mWriter::write_all(int fd, iovec* iov, int count) {
     int stalled_ms = 0;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, iov, std::min(count, IOV_MAX));
         if (n > 0) {
-            data += n;
-            size -= size_t(n);
+            size_t left = size_t(n);
+            while (count > 0 && left >= iov->iov_len) {
+                left -= iov->iov_len;
+                ++iov;
+                --count;
+            }
+            if (count > 0) {
+                iov->iov_base = static_cast<uint8_t*>(iov->iov_base) + left;
+                iov->iov_len -= left;
+            }
             stalled_ms = 0;
             continue;
         }
@@ -91,13 +115,18 @@ bool Y4mWriter::write_all(int fd, const uint8_t* data, size_t size) {
 
 bool Y4mWriter::write_frame(int fd, const Picture& f) {
     static const char kFrame[] = "FRAME\n";
-    if (!write_all(fd, reinterpret_cast<const uint8_t*>(kFrame), sizeof kFrame - 1)) return false;
+    std::vector<iovec> iov;
+    iov.push_back({const_cast<char*>(kFrame), sizeof kFrame - 1});
     for (int i = 0; i < 3; ++i) {
         const uint32_t w = i ? (f.width + 1) / 2 : f.width, h = i ? (f.height + 1) / 2 : f.height;
-        for (uint32_t y = 0; y < h; ++y)
-            if (!write_all(fd, f.plane[i] + size_t(y) * f.stride[i], w)) return false;
+        auto* base = const_cast<uint8_t*>(f.plane[i]);
+        if (f.stride[i] == w) {  // packed rows: the plane in one piece
+            iov.push_back({base, size_t(w) * h});
+            continue;
+        }
+        for (uint32_t y = 0; y < h; ++y) iov.push_back({base + size_t(y) * f.stride[i], w});
     }
-    return true;
+    return write_all(fd, iov.data(), int(iov.size()));
 }
 
 void Y4mWriter::run() {
@@ -111,7 +140,9 @@ void Y4mWriter::run() {
     char header[128];
     const int n = std::snprintf(header, sizeof header, "YUV4MPEG2 W%u H%u F%u:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n",
                                 width_, height_, fps_);
-    bool ok = fd >= 0 && write_all(fd, reinterpret_cast<const uint8_t*>(header), size_t(n));
+    if (fd >= 0) widen_pipe(fd, size_t(width_) * height_ * 3 / 2 + sizeof "FRAME\n");
+    iovec head{header, size_t(n)};
+    bool ok = fd >= 0 && write_all(fd, &head, 1);
     for (;;) {
         PictureRef frame;
         {
@@ -122,6 +153,7 @@ void Y4mWriter::run() {
             queue_.pop_front();
         }
         if (ok) ok = write_frame(fd, *frame);
+        if (ok) ++written_;
     }
     if (fd >= 0) ::close(fd);
 }

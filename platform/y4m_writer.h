@@ -1,9 +1,12 @@
 // Writes composed pictures as a YUV4MPEG2 stream (4:2:0) to a file or a FIFO,
 // on a thread of its own so that a slow or absent reader never holds up the
-// output. A FIFO is opened once a reader is there.
+// output. A FIFO is opened once a reader is there; its buffer is made to hold
+// a whole frame, and every frame goes out in one gathered write.
 #pragma once
 
 #include <atomic>
+#include <sys/uio.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,23 +18,30 @@
 
 namespace mpi::core {
 
+struct StreamCounts {
+    uint64_t written = 0;
+    uint64_t dropped = 0;  // the oldest frames, when the reader fell behind
+};
+
 class Y4mWriter {
 public:
     Y4mWriter(std::string path, uint32_t width, uint32_t height, uint32_t fps);
     Y4mWriter(const Y4mWriter&) = delete;
     Y4mWriter& operator=(const Y4mWriter&) = delete;
     // Writes what is queued (while a reader takes it) and closes.
-    ~Y4mWriter();
+    ~Y4mWriter() { close(); }
+    void close();
 
-    // Queues a frame; when the reader lags by more than the queue holds, the
-    // frame is dropped and counted.
+    // Queues a frame; when the reader lags by more than the short queue
+    // holds, the oldest frame waiting is dropped and counted, so the reader
+    // always gets the newest pictures.
     void push(const PictureRef& frame);
-    uint64_t dropped() const { return dropped_.load(); }
+    StreamCounts counts() const { return {written_.load(), dropped_.load()}; }
 
 private:
     void run();
     int open_output();
-    bool write_all(int fd, const uint8_t* data, size_t size);
+    bool write_all(int fd, iovec* iov, int count);
     bool write_frame(int fd, const Picture& frame);
 
     const std::string path_;
@@ -40,6 +50,7 @@ private:
     std::condition_variable wake_;
     std::deque<PictureRef> queue_;
     bool closing_ = false;
+    std::atomic<uint64_t> written_{0};
     std::atomic<uint64_t> dropped_{0};
     std::thread thread_;
 };

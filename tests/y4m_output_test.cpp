@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hi_vo.h"
 #include "mpi_test_vo.h"
@@ -51,7 +55,13 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     FILE* reader = popen(cmd.c_str(), "r");
     ASSERT_NE(reader, nullptr);
     constexpr int kFrames = 5;
-    for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(mpi_test::vo_compose_now(0));
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+        // A reader that keeps pace gets every frame: wait until it has this one.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (mpi_test::vo_device(0).stream_written < uint64_t(i + 1) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
 
     std::vector<uint8_t> rgb;
@@ -60,6 +70,7 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     while ((n = fread(buf, 1, sizeof buf, reader)) > 0) rgb.insert(rgb.end(), buf, buf + n);
     ASSERT_EQ(pclose(reader), 0);
     ASSERT_EQ(rgb.size(), size_t(kFrames) * 4 * 3) << "every composed frame, and only those";
+    EXPECT_EQ(mpi_test::vo_device(0).stream_dropped, 0u);
     for (int f = 0; f < kFrames; ++f) {
         const uint8_t* px = &rgb[size_t(f) * 12];
         // Pixels 0 and 1 lie in the window (x < 960), 2 and 3 on the background.
@@ -68,6 +79,68 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
         EXPECT_LT(px[6], 60);
         EXPECT_GT(px[8], 200);
     }
+}
+
+// Reads a whole YUV4MPEG2 stream of 1920x1080 frames from `fd`; per frame,
+// the luma at (x, y).
+std::vector<uint8_t> luma_per_frame(int fd, uint32_t x, uint32_t y) {
+    std::string bytes;
+    char buf[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, size_t(n));
+    std::vector<uint8_t> out;
+    size_t at = bytes.find('\n');
+    constexpr size_t kFrameBytes = 1920 * 1080 * 3 / 2;
+    while (at != std::string::npos && bytes.compare(at + 1, 6, "FRAME\n") == 0 &&
+           bytes.size() >= at + 7 + kFrameBytes) {
+        out.push_back(uint8_t(bytes[at + 7 + size_t(y) * 1920 + x]));
+        at += 6 + kFrameBytes;
+    }
+    return out;
+}
+
+TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted) {
+    ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x000000);
+    output_test::start_window(0, {0, 0, 1920, 1080});
+
+    // Frame i shows grey level 10 * (i + 1); the reader takes nothing meanwhile.
+    constexpr int kFrames = 20;
+    std::vector<uint8_t> luma_of_frame;
+    for (int i = 0; i < kFrames; ++i) {
+        const uint8_t grey = uint8_t(10 * (i + 1));
+        luma_of_frame.push_back(output_test::yuv({grey, grey, grey}).y);
+        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(1920, 1080, grey, grey, grey));
+        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+    }
+    // Now the reader catches up, while the output closes.
+    std::vector<uint8_t> got;
+    std::thread read_all([&] {
+        fcntl(reader, F_SETFL, 0);
+        got = luma_per_frame(reader, 960, 540);
+    });
+    ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
+    read_all.join();
+    close(reader);
+
+    std::vector<int> frames;
+    for (uint8_t l : got) {
+        const auto it = std::find(luma_of_frame.begin(), luma_of_frame.end(), l);
+        ASSERT_NE(it, luma_of_frame.end()) << "luma " << int(l) << " is no composed frame";
+        frames.push_back(int(it - luma_of_frame.begin()));
+    }
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()) &&
+                std::adjacent_find(frames.begin(), frames.end()) == frames.end())
+        << "in order, none twice";
+    EXPECT_EQ(frames[frames.size() - 2], kFrames - 2) << "the newest frames are kept";
+    EXPECT_EQ(frames.back(), kFrames - 1);
+    const auto device = mpi_test::vo_device(0);
+    EXPECT_GT(device.stream_dropped, 0u);
+    EXPECT_EQ(device.stream_written, frames.size());
+    EXPECT_EQ(device.stream_written + device.stream_dropped, uint64_t(kFrames)) << "every frame written or counted";
 }
 
 }  // namespace

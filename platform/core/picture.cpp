@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture_pool.h"
+
 namespace mpi::core {
 namespace {
 
 uint8_t clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// Lays out three packed planes in one allocation.
+// Lays out three packed planes in one buffer of the picture pool.
 std::shared_ptr<uint8_t[]> allocate_planes(uint32_t width, uint32_t height, ImageView& view) {
     view.width = width;
     view.height = height;
     const uint32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
     const size_t luma = size_t(width) * height, chroma = size_t(cw) * ch;
-    std::shared_ptr<uint8_t[]> bytes(new uint8_t[luma + 2 * chroma]);
+    std::shared_ptr<uint8_t[]> bytes = take_picture_bytes(luma + 2 * chroma);
     view.plane[0] = bytes.get();
     view.plane[1] = bytes.get() + luma;
     view.plane[2] = bytes.get() + luma + chroma;

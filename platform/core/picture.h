@@ -47,7 +47,8 @@ struct Picture {
 
 using PictureRef = std::shared_ptr<const Picture>;
 
-// A picture with its own tightly packed planes, filled by `fill`.
+// A picture with its own tightly packed planes (reused memory of the picture
+// pool), filled by `fill`.
 PictureRef make_picture(uint32_t width, uint32_t height, const std::function<void(ImageView&)>& fill,
                         uint64_t pts = 0);
 PictureRef make_solid_picture(uint32_t width, uint32_t height, Yuv colour, uint64_t pts = 0);

@@ -10,6 +10,7 @@
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "../core/picture.h"
+#include "../core/picture_pool.h"
 
 namespace mpi_test {
 
@@ -73,6 +74,9 @@ void inject_into(const MPP_CHN_S& sink, const PictureRef& picture);
 
 // A picture of one colour.
 PictureRef solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b);
+
+// How often picture memory was made fresh and how often reused.
+using mpi::core::picture_pool_stats;
 
 // Brings the model back to its start state between tests: SYS and VB exit,
 // faults cleared, trace stopped.

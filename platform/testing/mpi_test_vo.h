@@ -19,6 +19,9 @@ struct VoDeviceState {
     bool enabled = false;
     VO_PUB_ATTR_S pub{};
     bool compositor_running = false;
+    uint64_t frames = 0;          // composed pictures handed out since the device's system started
+    uint64_t stream_written = 0;  // YUV4MPEG2 output frames written ...
+    uint64_t stream_dropped = 0;  // ... and dropped, oldest first, for a reader that fell behind
 };
 
 struct VoLayerState {
@@ -74,5 +77,9 @@ PictureRef vo_capture(int dev = 0);
 PictureRef vo_wait_frame(int dev, int timeout_ms);
 // While held, the frame clocks compose nothing: only vo_compose_now does.
 void vo_hold_clock(bool held);
+// A virtual time for the frame clocks, starting at 0 and moved only by
+// vo_advance_clock (set it before the device is enabled).
+void vo_virtual_clock(bool on);
+void vo_advance_clock(int64_t microseconds);
 
 }  // namespace mpi_test

@@ -1,0 +1,100 @@
+// The compositor keeps its pace: one frame for every frame period of its
+// schedule, also after a late wake, and its pictures in reused memory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "mpi_test.h"
+#include "mpi_test_vo.h"
+#include "output_fixture.h"
+
+namespace {
+
+using output_test::HeldClockTest;
+using output_test::OutputTest;
+using mpi::core::PictureRef;
+
+// 1080p30: one frame period, less a third of a microsecond.
+constexpr int64_t kPeriodUs = 1'000'000 / 30;
+
+// Waits until the device has handed out `count` frames; false after 5 s.
+bool wait_for_frames(uint64_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (mpi_test::vo_device(0).frames < count) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class VirtualClockTest : public OutputTest {
+protected:
+    void SetUp() override {
+        mpi_test::vo_virtual_clock(true);
+        OutputTest::SetUp();
+    }
+    void TearDown() override {
+        OutputTest::TearDown();
+        mpi_test::vo_virtual_clock(false);
+    }
+};
+
+TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
+    output_test::start_device_and_layer();
+    output_test::start_window(0, {0, 0, 960, 540});
+    mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(320, 240, 255, 0, 0));
+    ASSERT_TRUE(wait_for_frames(1)) << "the first frame is due at the start";
+
+    struct Step {
+        const char* what;
+        int64_t advance_us;
+        uint64_t frames;  // handed out in all, after the step
+    };
+    const Step steps[] = {
+        {"half a period: nothing new is due", kPeriodUs / 2, 1},
+        {"the rest of the period: the next frame", kPeriodUs - kPeriodUs / 2 + 1, 2},
+        {"a wake five periods late: the five missed frames", 5 * (kPeriodUs + 1), 7},
+        {"a wake half a second late", 15 * (kPeriodUs + 1), 22},
+        {"back on time", kPeriodUs + 1, 23},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        mpi_test::vo_advance_clock(step.advance_us);
+        ASSERT_TRUE(wait_for_frames(step.frames));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more follows
+        EXPECT_EQ(mpi_test::vo_device(0).frames, step.frames);
+        const PictureRef latest = mpi_test::vo_capture(0);
+        ASSERT_TRUE(latest);
+        EXPECT_EQ(latest->pts, (step.frames - 1) * 1'000'000 / 30) << "time stamps keep the frame pace";
+        EXPECT_TRUE(output_test::colour_at(latest, 100, 100, {255, 0, 0}));
+    }
+}
+
+TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
+    output_test::start_device_and_layer();
+    output_test::start_window(0, {0, 0, 960, 540});
+    output_test::start_window(1, {960, 540, 384, 216});
+    const PictureRef source = mpi_test::solid(1280, 720, 0, 255, 0);
+    constexpr int kFrames = 30;
+    // Warm up: the first pictures of each size are made fresh.
+    for (int f = 0; f < 4; ++f) {
+        for (int w = 0; w < 2; ++w)
+            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
+        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+    }
+    const auto before = mpi_test::picture_pool_stats();
+    for (int f = 0; f < kFrames; ++f) {
+        // A new picture in every window every frame, as a decoder delivers them:
+        // each is scaled into a new window-sized picture, and a new frame is composed.
+        for (int w = 0; w < 2; ++w)
+            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
+        const PictureRef frame = mpi_test::vo_compose_now(0);
+        ASSERT_TRUE(output_test::colour_at(frame, 1000, 600, {0, 255, 0}));
+    }
+    const auto after = mpi_test::picture_pool_stats();
+    EXPECT_EQ(after.allocated, before.allocated) << "no fresh memory once warm";
+    EXPECT_GE(after.reused - before.reused, uint64_t(3 * kFrames)) << "a frame and two scaled pictures per frame";
+}
+
+}  // namespace
