@@ -263,7 +263,7 @@ std::string RTSPClient::requestText(Request& request) {
 
 void RTSPClient::sendRequest(Request& request) {
     const std::string text = requestText(request);
-    if (fVerbosityLevel >= 1) envir() << "Sending request: " << mask_authorization(text).c_str() << "\n";
+    if (fVerbosityLevel >= 1) envir() << "Sending request: " << maskedUrl(mask_authorization(text).c_str()).c_str() << "\n";
     writeOut(text);
 }
 
@@ -370,7 +370,7 @@ void RTSPClient::handleMessage(const RTSPMessage& message) {
         restartResponseTimer();
         if (fVerbosityLevel >= 1) {
             envir() << "Received a complete " << request->command.c_str() << " response:\n"
-                    << response_text(message).c_str() << "\n";
+                    << maskedUrl(response_text(message).c_str()).c_str() << "\n";
         }
         handleResponse(message, std::move(request));
         return;

@@ -231,7 +231,8 @@ TEST(IntakeHostileServer, AChallengeWithALineBreakIsRefusedAndNeverSent) {
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_TRUE(authorizations.empty()) << authorizations.front();
     EXPECT_NE(err.find("Failed to get a SDP description: "), std::string::npos) << err;
-    EXPECT_EQ(err.find("Sending request: DESCRIBE", err.find("401")), std::string::npos) << "no second request";
+    const std::string request = "Sending request: DESCRIBE " + server.url("/cam");
+    EXPECT_EQ(err.find(request, err.find(request) + 1), std::string::npos) << "no second request";
 }
 
 class IntakeHugeRange : public ::testing::TestWithParam<const char*> {};
