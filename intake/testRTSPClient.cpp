@@ -43,6 +43,14 @@ void printClientPorts(UsageEnvironment& env, const MediaSubsession& subsession) 
 
 StreamClientState& stateOf(RTSPClient* rtspClient) { return static_cast<ourRTSPClient*>(rtspClient)->scs; }
 
+// One line of the file is one piece of text; its line end (LF, CR LF, or a
+// CR alone at the file's end) is not part of it.
+std::string_view withoutLineEnd(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
 }  // namespace
 
 int readSourceConfigure(const char* path) {
@@ -52,20 +60,30 @@ int readSourceConfigure(const char* path) {
         std::perror("fialed open configure file!!!\n");
         return 0;
     }
-    char piece[RTSP_URL_SLOT_SIZE];
-    int stored = 0;
-    while (std::fgets(piece, sizeof piece, file) != nullptr) {
-        if (std::strstr(piece, kRtspUrlMark) == nullptr) continue;
-        const size_t length = std::strlen(piece);
-        if (stored >= RTSP_SOURCE_SLOTS) {
-            std::printf("more than %d source URLs: \"%s\" ignored\n", RTSP_SOURCE_SLOTS, shown(piece).c_str());
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t read;
+    int slot = 0, stored = 0;
+    while ((read = getline(&buffer, &capacity, file)) >= 0) {
+        const std::string line(withoutLineEnd(std::string_view(buffer, static_cast<size_t>(read))));
+        if (line.find(kRtspUrlMark) == std::string::npos) continue;
+        if (slot >= RTSP_SOURCE_SLOTS) {
+            std::printf("more than %d source URLs: \"%s\" ignored\n", RTSP_SOURCE_SLOTS, shown(line.c_str()).c_str());
             continue;
         }
-        std::memcpy(rtsp_address[stored], piece, length - 1);  // the piece less its last character
-        rtsp_address[stored][length - 1] = '\0';
-        std::printf("rsssss%s\n", shown(rtsp_address[stored]).c_str());
+        if (line.size() >= RTSP_URL_SLOT_SIZE - 1 || line.find('\0') != std::string::npos) {
+            // A cut URL would reach some other address: the source stays empty.
+            std::printf("source %d: URL of %zu characters does not fit its slot (at most %d), source left empty: \"%s\"\n",
+                        slot + 1, line.size(), RTSP_URL_SLOT_SIZE - 2, shown(line.c_str()).c_str());
+            ++slot;
+            continue;
+        }
+        std::memcpy(rtsp_address[slot], line.c_str(), line.size() + 1);
+        std::printf("rsssss%s\n", shown(rtsp_address[slot]).c_str());
+        ++slot;
         ++stored;
     }
+    std::free(buffer);
     std::fclose(file);
     return stored;
 }

@@ -24,7 +24,10 @@ extern char eventLoopWatchVariable;
 // The stream-intake thread's body: reads the configuration file, opens every
 // slot and runs the event loop (which does not end).
 int openall(message_info* msg);
-// Fills rtsp_address from a configuration file; returns the URLs stored.
+// Fills rtsp_address from a configuration file: each line holding "rtsp://"
+// takes the next slot, without its line end. A URL too long for its slot
+// (more than 62 characters) is reported and leaves its slot empty. Returns
+// the URLs stored.
 int readSourceConfigure(const char* path);
 // Opens one client per slot, empty slots included, in slot order.
 void openSources(UsageEnvironment& env);

@@ -18,6 +18,9 @@ int64_t now_us() {
         .count();
 }
 
+// About a century: a longer delay is as good as never and could overflow the deadline.
+constexpr int64_t kMaxDelayUs = int64_t(100) * 366 * 24 * 3600 * 1000000;
+
 struct Task {
     TaskFunc* proc;
     void* clientData;
@@ -56,6 +59,7 @@ BasicTaskScheduler::~BasicTaskScheduler() = default;
 
 TaskToken BasicTaskScheduler::scheduleDelayedTask(int64_t microseconds, TaskFunc* proc, void* clientData) {
     if (microseconds < 0) microseconds = 0;
+    if (microseconds > kMaxDelayUs) microseconds = kMaxDelayUs;  // keeps the deadline in range
     const uint64_t id = fImpl->nextTaskId++;
     const int64_t deadline = now_us() + microseconds;
     fImpl->tasks[id] = Task{proc, clientData, deadline};

@@ -45,6 +45,9 @@ Authenticator::Authenticator(char const* username, char const* password)
     : fUsername(username ? username : ""), fPassword(password ? password : "") {}
 
 bool Authenticator::takeChallenge(const std::string& wwwAuthenticate) {
+    for (unsigned char c : wwwAuthenticate) {
+        if ((c < ' ' && c != '\t') || c == 0x7f) return false;
+    }
     if (starts_with_nocase(wwwAuthenticate, "Digest ")) {
         const std::string params = wwwAuthenticate.substr(7);
         fRealm = challenge_param(params, "realm");

@@ -15,7 +15,8 @@ public:
     bool hasChallenge() const { return !fRealm.empty() || fBasic; }
 
     // Takes the server's WWW-Authenticate value. False when it is neither a
-    // Basic nor a Digest challenge.
+    // Basic nor a Digest challenge, or when it holds a control character
+    // (CR or LF would carry a header of the server's into our next request).
     bool takeChallenge(const std::string& wwwAuthenticate);
     // The Authorization header line (with CR LF) for one request, or "" before a challenge.
     std::string authorizationHeader(char const* cmd, char const* url) const;

@@ -76,3 +76,29 @@ unsigned increaseReceiveBufferTo(int socket, unsigned requestedSize) {
     }
     return static_cast<unsigned>(granted);
 }
+
+namespace {
+
+// The IPv4 address of `a`, also when mapped into IPv6; false for other addresses.
+bool ipv4Of(const sockaddr_storage& a, in_addr& out) {
+    if (a.ss_family == AF_INET) {
+        out = reinterpret_cast<const sockaddr_in&>(a).sin_addr;
+        return true;
+    }
+    if (a.ss_family != AF_INET6) return false;
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(a).sin6_addr;
+    if (!IN6_IS_ADDR_V4MAPPED(&v6)) return false;
+    std::memcpy(&out, v6.s6_addr + 12, sizeof out);
+    return true;
+}
+
+}  // namespace
+
+bool sameHost(const sockaddr_storage& a, const sockaddr_storage& b) {
+    in_addr a4{}, b4{};
+    const bool aIs4 = ipv4Of(a, a4), bIs4 = ipv4Of(b, b4);
+    if (aIs4 || bIs4) return aIs4 && bIs4 && a4.s_addr == b4.s_addr;
+    if (a.ss_family != AF_INET6 || b.ss_family != AF_INET6) return false;
+    return std::memcmp(&reinterpret_cast<const sockaddr_in6&>(a).sin6_addr,
+                       &reinterpret_cast<const sockaddr_in6&>(b).sin6_addr, sizeof(in6_addr)) == 0;
+}

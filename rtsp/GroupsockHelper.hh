@@ -1,6 +1,8 @@
 // UDP socket helpers for RTP reception.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
 
 // Binds two UDP sockets on the wildcard address: RTP on an even port chosen
@@ -10,3 +12,7 @@ bool bindEvenPortPair(int& rtpSocket, int& rtcpSocket, unsigned short& rtpPort, 
 
 // Raises the socket's receive buffer towards `requestedSize`; returns the size granted.
 unsigned increaseReceiveBufferTo(int socket, unsigned requestedSize);
+
+// True when both addresses name the same host (IPv4, IPv6, or IPv4 mapped
+// into IPv6); ports are not compared.
+bool sameHost(const sockaddr_storage& a, const sockaddr_storage& b);

@@ -1,5 +1,7 @@
 #include "H264Depacketizer.hh"
 
+#include <algorithm>
+
 namespace {
 constexpr uint8_t kStapA = 24;
 constexpr uint8_t kFuA = 28;
@@ -53,10 +55,15 @@ void H264Depacketizer::takeFuA(const uint8_t* payload, size_t size) {
     } else if (!fInFragment) {
         return;  // the start was lost: wait for the next unit
     }
-    if (fFragment.size() + (size - 2) > kMaxUnitSize) {
+    const size_t needed = fFragment.size() + (size - 2);
+    if (needed > kMaxUnitSize) {
         reset();
         ++fDroppedUnits;
         return;
+    }
+    if (needed > fFragment.capacity()) {  // doubling, but never past the largest unit
+        const size_t doubled = fFragment.capacity() * 2;
+        fFragment.reserve(std::min(kMaxUnitSize, std::max(needed, doubled)));
     }
     fFragment.insert(fFragment.end(), payload + 2, payload + size);
     if (end) {
@@ -64,6 +71,11 @@ void H264Depacketizer::takeFuA(const uint8_t* payload, size_t size) {
         emit(fFragment.data(), fFragment.size());
         fFragment.clear();
     }
+}
+
+void H264Depacketizer::reset() {
+    std::vector<uint8_t>().swap(fFragment);
+    fInFragment = false;
 }
 
 void H264Depacketizer::emit(const uint8_t* nal, size_t size) { fEmit(nal, size); }

@@ -12,18 +12,22 @@ public:
     // Receives each complete NAL unit, without a start code.
     using Emit = std::function<void(const uint8_t* nal, size_t size)>;
 
-    // A unit that grows past this is dropped whole.
-    static constexpr size_t kMaxUnitSize = 32u << 20;
+    // A unit that grows past this is dropped whole: the largest a decoder
+    // channel takes is a 1920x1088 picture in one slice of raw (I_PCM)
+    // macroblocks, 8160 x 384 bytes plus headers, well below 4 MiB.
+    static constexpr size_t kMaxUnitSize = 4u << 20;
 
     explicit H264Depacketizer(Emit emit) : fEmit(std::move(emit)) {}
 
     // One RTP payload. `lossBefore`: packets were lost between the previous
     // payload and this one, so a fragmented unit in progress is dropped.
     void takePayload(const uint8_t* payload, size_t size, bool lossBefore);
-    // Forgets any unit in progress (a new sender).
-    void reset() { fFragment.clear(); fInFragment = false; }
+    // Forgets any unit in progress (a new sender) and gives its memory back.
+    void reset();
 
     unsigned droppedUnits() const { return fDroppedUnits; }
+    // The memory held for a unit in progress.
+    size_t heldBytes() const { return fFragment.capacity(); }
 
 private:
     void takeStapA(const uint8_t* payload, size_t size);

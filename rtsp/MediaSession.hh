@@ -82,6 +82,8 @@ public:
     unsigned short serverPortNum = 0;
     // The server's RTCP address: reports go there.
     void setServerRTCPAddress(const sockaddr_storage& address, socklen_t length);
+    // The server the subsession was set up with: RTP and RTCP are taken from that host only.
+    void setServerAddress(const sockaddr_storage& address);
 
     // The application's: the sink playing this subsession, and any pointer it likes.
     MediaSink* sink = nullptr;

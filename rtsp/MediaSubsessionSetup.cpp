@@ -51,6 +51,11 @@ void MediaSubsession::setServerRTCPAddress(const sockaddr_storage& address, sock
     if (fRTCPInstance != nullptr) fRTCPInstance->setDestination(address, length);
 }
 
+void MediaSubsession::setServerAddress(const sockaddr_storage& address) {
+    if (fRTPSource != nullptr) fRTPSource->setExpectedSender(address);
+    if (fRTCPInstance != nullptr) fRTCPInstance->setExpectedSender(address);
+}
+
 void MediaSubsession::deInitiate() {
     Medium::close(fRTCPInstance);  // says BYE to the server
     fRTCPInstance = nullptr;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <random>
 
+#include "GroupsockHelper.hh"
 #include "RTCP.hh"
 #include "RTCPPacket.hh"
 #include "RTPSource.hh"
@@ -74,11 +75,15 @@ void RTCPInstance::incomingReportHandler(void* instance, int /*mask*/) {
 void RTCPInstance::readReports() {
     uint8_t buffer[2048];
     for (int i = 0; i < 16; ++i) {
-        const ssize_t n = recv(fSocket, buffer, sizeof buffer, MSG_DONTWAIT);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            recvfrom(fSocket, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;
         }
+        if (!fSenderKnown || !sameHost(from, fSender)) continue;  // not the server's
         handleCompound(buffer, static_cast<size_t>(n));
     }
 }

@@ -26,6 +26,9 @@ public:
 
     // Where reports go (the server's RTCP port); nothing is sent before.
     void setDestination(const sockaddr_storage& address, socklen_t length);
+    // Reports are taken only from this host (the server the session was set
+    // up with); until it is known, none are.
+    void setExpectedSender(const sockaddr_storage& address) { fSender = address; fSenderKnown = true; }
 
     static constexpr unsigned kReportIntervalUs = 5000000;
 
@@ -49,6 +52,8 @@ private:
     uint32_t fSsrc;
     sockaddr_storage fDestination{};
     socklen_t fDestinationLength = 0;
+    sockaddr_storage fSender{};
+    bool fSenderKnown = false;
     TaskToken fReportTask = nullptr;
     TaskToken fByeTask = nullptr;
     ByeWithReasonHandler* fByeWithReasonHandler = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "GroupsockHelper.hh"
 #include "RTPSource.hh"
 
 namespace {
@@ -77,11 +78,15 @@ void RTPSource::readPackets() {
             }
             return;
         }
-        const ssize_t n = recv(fSocket, fPacketBuffer.data(), fPacketBuffer.size(), MSG_DONTWAIT);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = recvfrom(fSocket, fPacketBuffer.data(), fPacketBuffer.size(), MSG_DONTWAIT,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;  // EAGAIN, or an ICMP error reported on the socket
         }
+        if (!fSenderKnown || !sameHost(from, fSender)) continue;  // not the server's
         RTPPacketView packet;
         bool lossBefore = false;
         if (!parseRTPPacket(fPacketBuffer.data(), static_cast<size_t>(n), packet)) continue;

@@ -2,6 +2,8 @@
 // payload format makes of it one request at a time.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -33,6 +35,9 @@ public:
     void noteSenderReport(uint32_t ssrc, uint32_t ntpMsw, uint32_t ntpLsw);
     // For the RTCP instance: the figures of one report block; marks them reported.
     void takeReportFigures(uint8_t& fractionLost, int32_t& cumulativeLost, uint32_t& jitter);
+    // Packets are taken only from this host (the server the session was set
+    // up with); until it is known, none are.
+    void setExpectedSender(const sockaddr_storage& address) { fSender = address; fSenderKnown = true; }
 
     static constexpr size_t kMaxQueuedFrames = 256;
 
@@ -74,6 +79,8 @@ private:
     uint16_t fExpectedSeq = 0;
     int64_t fBaseWallClockUs = 0;  // presentation times start at the first packet
     uint32_t fBaseTimestamp = 0;
+    sockaddr_storage fSender{};
+    bool fSenderKnown = false;
 };
 
 // Any payload format: each RTP payload is one frame.

@@ -211,6 +211,7 @@ unsigned RTSPClient::submit(std::unique_ptr<Request> request) {
     } else {
         fAwaitingConnection.push_back(std::move(request));
     }
+    if (fResponseTimer == nullptr) restartResponseTimer();
     return cseq;
 }
 
@@ -262,7 +263,7 @@ std::string RTSPClient::requestText(Request& request) {
 
 void RTSPClient::sendRequest(Request& request) {
     const std::string text = requestText(request);
-    if (fVerbosityLevel >= 1) envir() << "Sending request: " << mask_authorization(text).c_str() << "\n";
+    if (fVerbosityLevel >= 1) envir() << "Sending request: " << maskedUrl(mask_authorization(text).c_str()).c_str() << "\n";
     writeOut(text);
 }
 
@@ -366,9 +367,10 @@ void RTSPClient::handleMessage(const RTSPMessage& message) {
         if (static_cast<long>((*it)->cseq) != cseq) continue;
         std::unique_ptr<Request> request = std::move(*it);
         fAwaitingResponse.erase(it);
+        restartResponseTimer();
         if (fVerbosityLevel >= 1) {
             envir() << "Received a complete " << request->command.c_str() << " response:\n"
-                    << response_text(message).c_str() << "\n";
+                    << maskedUrl(response_text(message).c_str()).c_str() << "\n";
         }
         handleResponse(message, std::move(request));
         return;
@@ -425,10 +427,12 @@ bool RTSPClient::retryWithAuthentication(const RTSPMessage& response, std::uniqu
     request->cseq = fNextCSeq++;
     sendRequest(*request);
     fAwaitingResponse.push_back(std::move(request));
+    restartResponseTimer();
     return true;
 }
 
 void RTSPClient::takeSetupResponse(const RTSPMessage& response, Request& request) {
+    request.subsession->setServerAddress(fServerAddress);
     if (const std::string* session = response.header("Session")) {
         std::string id = session->substr(0, session->find(';'));
         while (!id.empty() && id.back() == ' ') id.pop_back();
@@ -470,7 +474,23 @@ bool RTSPClient::complete(Request& request, int code, const std::string& text) {
     return *alive;
 }
 
+void RTSPClient::restartResponseTimer() {
+    TaskScheduler& scheduler = envir().taskScheduler();
+    scheduler.unscheduleDelayedTask(fResponseTimer);
+    if (fAwaitingConnection.empty() && fAwaitingResponse.empty()) return;
+    fResponseTimer = scheduler.scheduleDelayedTask(int64_t(responseTimeoutSeconds) * 1000000, responseTimeoutHandler, this);
+}
+
+void RTSPClient::responseTimeoutHandler(void* client) {
+    auto* self = static_cast<RTSPClient*>(client);
+    self->fResponseTimer = nullptr;
+    self->closeConnection();
+    self->failAllRequests(-ETIMEDOUT, "No response from the server within " +
+                                          std::to_string(responseTimeoutSeconds) + " seconds");
+}
+
 void RTSPClient::closeConnection() {
+    envir().taskScheduler().unscheduleDelayedTask(fResponseTimer);
     if (fSocket >= 0) {
         envir().taskScheduler().disableBackgroundHandling(fSocket);
         ::close(fSocket);

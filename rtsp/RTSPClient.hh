@@ -45,8 +45,13 @@ public:
     // The URL as given, or the server's Content-Base after DESCRIBE.
     char const* url() const { return fBaseURL; }
 
-    // Connections and reads that wait longer than this fail the pending requests.
+    // Input buffered for a response larger than this fails the pending requests.
     static constexpr unsigned kMaxBufferedInput = 2u << 20;
+    // A request whose complete response (or whose connection) takes longer
+    // than this fails with every other pending request, and the connection
+    // is closed: a server that stops answering, or answers a byte at a time,
+    // cannot hold a client open.
+    static inline unsigned responseTimeoutSeconds = 10;
 
 protected:
     RTSPClient(UsageEnvironment& env, char const* rtspURL, int verbosityLevel, char const* applicationName,
@@ -76,6 +81,9 @@ private:
     bool failAllRequests(int code, const std::string& reason);
     void closeConnection();
     void updateHandling();
+    // Starts the response timer afresh while requests wait; stops it when none do.
+    void restartResponseTimer();
+    static void responseTimeoutHandler(void* client);
     // Calls the request's handler; false when it closed the client.
     bool complete(Request& request, int code, const std::string& text);
 
@@ -101,4 +109,5 @@ private:
     std::vector<std::unique_ptr<Request>> fAwaitingConnection;
     std::vector<std::unique_ptr<Request>> fAwaitingResponse;
     std::shared_ptr<bool> fAlive;
+    TaskToken fResponseTimer = nullptr;
 };

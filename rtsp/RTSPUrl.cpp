@@ -1,3 +1,6 @@
+#include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -48,6 +51,33 @@ size_t credentials_end(const std::string& s) {
     return at != std::string::npos && at >= kSchemeLen ? at : std::string::npos;
 }
 
+size_t find_scheme(const std::string& s, size_t from) {
+    for (size_t i = from; i + kSchemeLen <= s.size(); ++i) {
+        if (strncasecmp(s.c_str() + i, kScheme, kSchemeLen) == 0) return i;
+    }
+    return std::string::npos;
+}
+
+// Where the password of the URL text [begin, end) after its scheme starts, or
+// npos when it has none. With an '@', the credentials are everything before
+// the last '@', '/' included. Without one the text may be cut short: anything
+// after "user:" that is not a port number is taken as a password.
+size_t password_begin(const std::string& s, size_t begin, size_t end) {
+    const size_t at = s.rfind('@', end - 1);
+    if (at != std::string::npos && at >= begin) {
+        const size_t colon = s.find(':', begin);
+        return colon < at ? colon + 1 : std::string::npos;
+    }
+    if (begin < end && s[begin] == '[') return std::string::npos;  // an IPv6 host
+    const size_t authorityEnd = std::min(s.find('/', begin), end);
+    const size_t colon = s.find(':', begin);
+    if (colon >= authorityEnd) return std::string::npos;
+    for (size_t i = colon + 1; i < authorityEnd; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return colon + 1;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 bool parseRTSPUrl(const char* url, RTSPUrl& out, std::string& error) {
@@ -79,6 +109,12 @@ bool parseRTSPUrl(const char* url, RTSPUrl& out, std::string& error) {
         out.username = percent_decode(cred.substr(0, colon));
         if (colon != std::string::npos) out.password = percent_decode(cred.substr(colon + 1));
         out.hasCredentials = true;
+        for (unsigned char c : out.username + out.password) {
+            if (c < ' ' || c == 0x7f) {
+                error = "The RTSP URL's credentials contain a control character";
+                return false;
+            }
+        }
         hostBegin = at + 1;
     }
     const size_t slash = s.find('/', hostBegin);
@@ -126,15 +162,24 @@ bool parseRTSPUrl(const char* url, RTSPUrl& out, std::string& error) {
     return true;
 }
 
-std::string maskedUrl(const char* url) {
-    if (url == nullptr) return "";
-    std::string s(url);
-    if (!has_scheme(s)) return s;
-    const size_t at = credentials_end(s);
-    if (at == std::string::npos) return s;
-    const size_t colon = s.find(':', kSchemeLen);
-    if (colon == std::string::npos || colon > at) return s;
-    return s.substr(0, colon + 1) + "****" + s.substr(at);
+std::string maskedUrl(const char* text) {
+    if (text == nullptr) return "";
+    std::string s(text);
+    size_t from = 0;
+    while ((from = find_scheme(s, from)) != std::string::npos) {
+        const size_t begin = from + kSchemeLen;
+        const size_t end = std::min(s.find_first_of(" \t\r\n\"'<>", begin), s.size());
+        const size_t secret = password_begin(s, begin, end);
+        size_t next = end;
+        if (secret != std::string::npos) {
+            size_t at = s.rfind('@', end - 1);
+            if (at == std::string::npos || at < secret) at = end;  // a cut URL: all the rest may be password
+            s.replace(secret, at - secret, "****");
+            next = secret + 4;
+        }
+        from = next;
+    }
+    return s;
 }
 
 std::string urlWithoutCredentials(const char* url) {

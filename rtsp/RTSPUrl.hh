@@ -20,8 +20,10 @@ constexpr size_t kMaxUrlLength = 4096;
 // On failure returns false with the reason in `error`.
 bool parseRTSPUrl(const char* url, RTSPUrl& out, std::string& error);
 
-// `url` with its password replaced by "****", for printing.
-std::string maskedUrl(const char* url);
+// For printing: `text` with the password of every "rtsp://" URL in it
+// replaced by "****", whatever surrounds the URL (a comment sign, indentation)
+// and also when it is cut short before its '@'.
+std::string maskedUrl(const char* text);
 
 // `url` without "user[:password]@" (unchanged when there is none).
 std::string urlWithoutCredentials(const char* url);

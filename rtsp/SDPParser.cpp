@@ -50,8 +50,7 @@ bool parse_unsigned(const std::string& s, unsigned long max, unsigned long& v) {
     return v <= max;
 }
 
-// One npt time: seconds, or h:m:s with an optional fraction.
-bool parse_npt_time(const std::string& s, double& t) {
+bool parse_npt_clock(const std::string& s, double& t) {
     if (s == "now") {
         t = 0;
         return true;
@@ -68,6 +67,12 @@ bool parse_npt_time(const std::string& s, double& t) {
     }
     t = double(h) * 3600 + double(m) * 60 + sec;
     return true;
+}
+
+// One npt time: seconds, or h:m:s with an optional fraction; at most kMaxNptSeconds.
+bool parse_npt_time(const std::string& s, double& t) {
+    if (!parse_npt_clock(s, t)) return false;
+    return t <= kMaxNptSeconds;
 }
 
 // Codec names of the static payload types (RFC 3551) the layer may meet.
@@ -211,12 +216,8 @@ bool parseSdp(const char* text, SdpSession& out, std::string& error) {
             continue;
         }
         if (type == 'm') {
-            if (out.media.size() >= kMaxSdpMedia) {
-                error = "Too many media in the SDP description";
-                return false;
-            }
             SdpMedia m;
-            skippingMedia = !parse_media_line(value, m);
+            skippingMedia = out.media.size() >= kMaxSdpMedia || !parse_media_line(value, m);
             media = nullptr;
             if (skippingMedia) continue;  // its attributes are ignored with it
             m.connectionAddress = out.connectionAddress;

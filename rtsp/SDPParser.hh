@@ -7,9 +7,13 @@
 #include <vector>
 
 constexpr size_t kMaxSdpBytes = 1 << 20;
-constexpr size_t kMaxSdpMedia = 64;
+// Media past the first few are ignored: each costs a port pair, a receiver and
+// a sink, and a camera offers video, audio and perhaps metadata.
+constexpr size_t kMaxSdpMedia = 4;
 constexpr size_t kMaxSdpLine = 8192;
 constexpr size_t kMaxFmtpAttributes = 64;
+// An npt time past this (about 31 years) is not a time: its range is ignored.
+constexpr double kMaxNptSeconds = 1e9;
 
 struct SdpMedia {
     std::string medium;        // "video", "audio", ...

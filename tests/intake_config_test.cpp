@@ -1,5 +1,6 @@
-// The source table read from the configuration file: pieces of at most 63
-// characters, each holding "rtsp://" one URL less its last character.
+// The source table read from the configuration file: each line holding
+// "rtsp://" is one URL without its line end; one too long for its slot leaves
+// the slot empty.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -55,11 +56,14 @@ std::vector<ConfigCase> cases() {
     }
     const std::string longUrl = seventyCharacterUrl();
     return {
-        {"CrLfKeepsTheCr", "rtsp://cam/1\r\nrtsp://cam/2\r\n", nine({"rtsp://cam/1\r", "rtsp://cam/2\r"})},
+        {"CrLfIsDropped", "rtsp://cam/1\r\nrtsp://cam/2\r\n", nine({"rtsp://cam/1", "rtsp://cam/2"})},
         {"LfIsDropped", "rtsp://cam/1\nrtsp://cam/2\n", nine({"rtsp://cam/1", "rtsp://cam/2"})},
-        {"LastLineWithoutLineEndLosesItsLastCharacter", "rtsp://cam/1\nrtsp://cam/22",
-         nine({"rtsp://cam/1", "rtsp://cam/2"})},
-        {"SeventyCharacterLineKeepsSixtyTwo", longUrl + "\nrtsp://cam/2\n", nine({longUrl.substr(0, 62), "rtsp://cam/2"})},
+        {"LastLineWithoutLineEndIsWhole", "rtsp://cam/1\nrtsp://cam/22", nine({"rtsp://cam/1", "rtsp://cam/22"})},
+        {"LastLineEndingInCrIsWhole", "rtsp://cam/1\nrtsp://cam/22\r", nine({"rtsp://cam/1", "rtsp://cam/22"})},
+        {"OtherSpacesStay", "rtsp://cam/1 \t\n", nine({"rtsp://cam/1 \t"})},
+        {"SixtyTwoCharactersFit", longUrl.substr(0, 62) + "\n", nine({longUrl.substr(0, 62)})},
+        {"LongerUrlLeavesItsSlotEmpty", longUrl.substr(0, 63) + "\n" + longUrl + "\nrtsp://cam/3\n",
+         nine({"", "", "rtsp://cam/3"})},
         {"CommentMentioningRtspTakesASlot", "# old camera rtsp://cam/0\n\nrtsp://cam/1\nnot a url\n",
          nine({"# old camera rtsp://cam/0", "rtsp://cam/1"})},
         {"TenthUrlIsNotStored", tenLines, tenStored},
@@ -81,7 +85,25 @@ TEST_P(SourceConfigure, FillsTheSlots) {
     int nonEmpty = 0;
     for (const std::string& s : GetParam().expected) nonEmpty += !s.empty();
     EXPECT_EQ(stored, nonEmpty);
-    EXPECT_NE(out.find("rsssss" + GetParam().expected[0] + "\n"), std::string::npos) << out;
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
+        const std::string& url = GetParam().expected[size_t(k)];
+        if (!url.empty()) {
+            EXPECT_NE(out.find("rsssss" + url + "\n"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST(SourceConfigureFile, AUrlTooLongForItsSlotIsReported) {
+    const std::string path = writeConfig("rtsp://cam/1\n" + seventyCharacterUrl() + "\n");
+    testing::internal::CaptureStdout();
+    readSourceConfigure(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    EXPECT_NE(out.find("source 2: URL of 70 characters does not fit its slot (at most 62), source left empty: \"" +
+                       seventyCharacterUrl() + "\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("rsssss" + seventyCharacterUrl().substr(0, 10)), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SourceConfigure, ::testing::ValuesIn(cases()),
@@ -95,15 +117,25 @@ TEST(SourceConfigureFile, MissingFileLeavesEverySlotEmpty) {
     EXPECT_EQ(slots(), nine({}));
 }
 
+// Whatever shape a line with credentials has, its password is printed nowhere.
 TEST(SourceConfigureFile, PrintedUrlsHideTheirPassword) {
-    const std::string path = writeConfig("rtsp://admin:secret@cam/1\n");
+    std::string file = "rtsp://admin:secret@cam/1\n"
+                       "# rtsp://admin:secret@old/1\n"
+                       "   rtsp://admin:secret@indented/1\r\n"
+                       "rtsp://admin:se/cret@slash/1\n"
+                       "rtsp://admin:secret@" + std::string(60, 'h') + "/far\n";
+    for (int i = 0; i < 6; ++i) file += "rtsp://admin:secret@more/" + std::to_string(i) + "\n";
+    const std::string path = writeConfig(file);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     readSourceConfigure(path.c_str());
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     std::remove(path.c_str());
     EXPECT_STREQ(rtsp_address[0], "rtsp://admin:secret@cam/1");
     EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+    EXPECT_EQ(out.find("cret"), std::string::npos) << out;
     EXPECT_NE(out.find("rsssssrtsp://admin:****@cam/1"), std::string::npos) << out;
+    EXPECT_NE(out.find("more than 9 source URLs"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -8,32 +8,13 @@
 #include <vector>
 
 #include "support/intake_harness.h"
-#include "support/scripted_rtsp_server.h"
+#include "support/scripted_session.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kSsrc = 0x11223344;
 const char kSps[] = "\x67\x42\x00\x1e\x95\xa8\x2d";
 const char kPps[] = "\x68\xce\x3c\x80";
-
-std::string sdp(bool withMedia = true, const std::string& fmtp = "packetization-mode=1;sprop-parameter-sets=Z0IAHpWoLQ==,aM48gA==",
-                const std::string& range = "") {
-    std::string s = "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=scripted\r\nt=0 0\r\na=control:*\r\n" + range;
-    if (withMedia) s += "m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\na=fmtp:96 " + fmtp + "\r\na=control:track1\r\n";
-    return s;
-}
-
-Bytes rtp(uint16_t seq, const Bytes& payload, uint8_t pt = 96) {
-    const uint8_t header[12] = {0x80, pt, uint8_t(seq >> 8), uint8_t(seq), 0, 0, 0x10, 0, 0x11, 0x22, 0x33, 0x44};
-    Bytes p(sizeof header + payload.size());
-    std::copy(header, header + sizeof header, p.begin());
-    std::copy(payload.begin(), payload.end(), p.begin() + sizeof header);
-    return p;
-}
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A stream of well-formed units with malformed packets between them, and the
 // units the ring must end up with.
@@ -81,29 +62,6 @@ std::vector<Bytes> rtcpFaults() {
         {0x81, 0xcb, 0x00, 0x01, 0xde, 0xad, 0xbe, 0xef},
         {0x81, 0xcb, 0x00, 0x02, 0x11, 0x22, 0x33, 0x45, 200, 'x', 'y', 'z'},
     };
-}
-
-Bytes bye(const std::string& reason) {
-    Bytes p = {0x81, 0xcb, 0, 0, 0x11, 0x22, 0x33, 0x44};
-    if (!reason.empty()) {
-        p.push_back(uint8_t(reason.size()));
-        p.insert(p.end(), reason.begin(), reason.end());
-        while (p.size() % 4) p.push_back(0);
-    }
-    p[3] = uint8_t(p.size() / 4 - 1);
-    return p;
-}
-
-// The normal answers of a server that streams: DESCRIBE, SETUP, PLAY, TEARDOWN.
-ScriptedReply goodReply(const ScriptedRequest& r) {
-    if (r.method == "DESCRIBE") return {ScriptedRtspServer::reply(r.cseq, "200 OK", "Content-Type: application/sdp\r\n", sdp())};
-    if (r.method == "SETUP") {
-        return {ScriptedRtspServer::reply(r.cseq, "200 OK",
-                                          "Session: 4711;timeout=60\r\nTransport: RTP/AVP;unicast;client_port=" +
-                                              std::to_string(r.clientRtpPort) + "-" + std::to_string(r.clientRtpPort + 1) +
-                                              ";server_port=6970-6971\r\n")};
-    }
-    return {ScriptedRtspServer::reply(r.cseq, "200 OK", "Session: 4711\r\n")};
 }
 
 // Misbehaviours, chosen by the URL's path.

@@ -46,6 +46,17 @@ TEST(Scheduler, RunsDelayedTasksInDeadlineOrderAndHonoursUnschedule) {
     EXPECT_EQ(order, (std::vector<int>{1, 3}));
 }
 
+TEST(Scheduler, AnyDelayIsHeldWithoutOverflow) {
+    Loop loop;
+    std::vector<int> order;
+    gOrder = &order;
+    loop.scheduler->scheduleDelayedTask(INT64_MAX, record, reinterpret_cast<void*>(1));
+    loop.scheduler->scheduleDelayedTask(INT64_MAX - 1000, record, reinterpret_cast<void*>(2));
+    loop.scheduler->scheduleDelayedTask(1000, record, reinterpret_cast<void*>(3));
+    for (int i = 0; i < 5; ++i) loop.scheduler->SingleStep();
+    EXPECT_EQ(order, std::vector<int>{3}) << "a delay of centuries is not due now";
+}
+
 struct Rescheduler {
     TaskScheduler* scheduler;
     int runs = 0;

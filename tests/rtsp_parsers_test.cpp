@@ -2,7 +2,9 @@
 // and Digest answers, RTSP message framing, SDP, RTP/H.264 and RTCP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Base64.hh"
@@ -41,6 +43,7 @@ TEST(RtspUrl, ParsesHostPortPathAndCredentials) {
 TEST(RtspUrl, RejectsUnusableUrls) {
     for (const char* bad : {"", "# rtsp://cam/1", "http://cam/1", "rtsp://", "rtsp://:554/x", "rtsp://cam:0/x",
                             "rtsp://cam:70000/x", "rtsp://cam:12ab/x", "rtsp://cam/a b", "rtsp://cam/a\rInjected: 1",
+                            "rtsp://us%0d%0aX-Injected:%201:pw@cam/1",
                             "rtsp://[::1/x"}) {
         RTSPUrl u;
         std::string error;
@@ -53,9 +56,21 @@ TEST(RtspUrl, RejectsUnusableUrls) {
 }
 
 TEST(RtspUrl, PrintedFormsHideThePassword) {
-    EXPECT_EQ(maskedUrl("rtsp://user:secret@cam/1"), "rtsp://user:****@cam/1");
-    EXPECT_EQ(maskedUrl("rtsp://user@cam/1"), "rtsp://user@cam/1");
-    EXPECT_EQ(maskedUrl("rtsp://cam/a@b"), "rtsp://cam/a@b");
+    const std::pair<const char*, const char*> table[] = {
+        {"rtsp://user:secret@cam/1", "rtsp://user:****@cam/1"},
+        {"rtsp://user@cam/1", "rtsp://user@cam/1"},
+        {"rtsp://cam/a@b", "rtsp://cam/a@b"},
+        {"rtsp://cam:554/live", "rtsp://cam:554/live"},
+        {"rtsp://[::1]:554/live", "rtsp://[::1]:554/live"},
+        {"# rtsp://user:secret@cam/1", "# rtsp://user:****@cam/1"},
+        {"   RTSP://user:secret@cam/1\r", "   RTSP://user:****@cam/1\r"},
+        {"rtsp://user:se/cr@et@cam/1", "rtsp://user:****@cam/1"},
+        {"rtsp://user:secret", "rtsp://user:****"},
+        {"rtsp://user:se/cret", "rtsp://user:****"},
+        {"a rtsp://u:one@h/x and rtsp://v:two@k/y", "a rtsp://u:****@h/x and rtsp://v:****@k/y"},
+        {"[URL:\"rtsp://u:pw@h/x\"]: ", "[URL:\"rtsp://u:****@h/x\"]: "},
+    };
+    for (const auto& [text, shown] : table) EXPECT_EQ(maskedUrl(text), shown) << text;
     EXPECT_EQ(urlWithoutCredentials("rtsp://user:secret@cam/1"), "rtsp://cam/1");
 }
 
@@ -135,6 +150,13 @@ TEST(Authenticator, AnswersDigestAndBasicChallenges) {
     ASSERT_TRUE(basic.takeChallenge("Basic realm=\"x\""));
     EXPECT_EQ(basic.authorizationHeader("DESCRIBE", "rtsp://h/s"), "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n");
     EXPECT_FALSE(basic.takeChallenge("Bearer x"));
+    for (const char* injecting : {"Digest realm=\"r\rX-Injected: 1\", nonce=\"n\"",
+                                  "Digest realm=\"r\", nonce=\"n\nX-Injected: 1\"",
+                                  "Digest realm=\"r\", nonce=\"n\", opaque=\"\x01\"", "Basic realm=\"\x7f\""}) {
+        Authenticator refusing("u", "p");
+        EXPECT_FALSE(refusing.takeChallenge(injecting)) << injecting;
+        EXPECT_EQ(refusing.authorizationHeader("DESCRIBE", "rtsp://h/s"), "");
+    }
 }
 
 // --- RTSP message framing ---
@@ -253,9 +275,18 @@ TEST(Sdp, RejectsTextThatIsNotSdp) {
         EXPECT_FALSE(parseSdp(bad, s, error)) << bad;
     }
     EXPECT_FALSE(parseSdp(nullptr, s, error));
+}
+
+// Each medium costs a port pair, a receiver and a sink: a session keeps its
+// first four media (what a camera offers) and ignores the rest.
+TEST(Sdp, KeepsOnlyTheFirstFourMedia) {
     std::string many = "v=0\n";
-    for (size_t i = 0; i <= kMaxSdpMedia; ++i) many += "m=video 0 RTP/AVP 96\n";
-    EXPECT_FALSE(parseSdp(many.c_str(), s, error));
+    for (int i = 0; i < 64; ++i) many += "m=video 0 RTP/AVP 96\na=control:track" + std::to_string(i) + "\n";
+    SdpSession s;
+    std::string error;
+    ASSERT_TRUE(parseSdp(many.c_str(), s, error)) << error;
+    ASSERT_EQ(s.media.size(), 4u);
+    EXPECT_EQ(s.media[3].control, "track3");
 }
 
 // --- RTP and H.264 ---
@@ -307,6 +338,27 @@ TEST(H264Depacketizer, LossAndMalformedPayloadsDropOnlyTheirUnit) {
     EXPECT_EQ(depacketize({{{0x7c, 0x85, 'a'}, false}, {{0x41, 'z'}, false}, {{0x7c, 0x45, 'c'}, false}}),
               (std::vector<std::string>{"\x41z"}))
         << "a unit that never ended is dropped";
+}
+
+// A fragmented unit that never ends costs at most what a 1080p picture can
+// be, and its memory is given back once it is dropped.
+TEST(H264Depacketizer, NeverEndingUnitIsBoundedAndItsMemoryGivenBack) {
+    unsigned emitted = 0;
+    H264Depacketizer d([&](const uint8_t*, size_t) { ++emitted; });
+    Bytes fragment(60000, 0xab);
+    fragment[0] = 0x7c;
+    fragment[1] = 0x85;  // start
+    d.takePayload(fragment.data(), fragment.size(), false);
+    fragment[1] = 0x05;  // middle, never an end
+    size_t mostHeld = 0;
+    for (int i = 0; i < 120; ++i) {  // 7.2 MB
+        d.takePayload(fragment.data(), fragment.size(), false);
+        mostHeld = std::max(mostHeld, d.heldBytes());
+    }
+    EXPECT_LE(mostHeld, size_t(4) << 20);
+    EXPECT_EQ(d.droppedUnits(), 1u);
+    EXPECT_EQ(d.heldBytes(), 0u) << "the rest of a dropped unit is not kept";
+    EXPECT_EQ(emitted, 0u);
 }
 
 // --- RTCP ---
