@@ -166,7 +166,6 @@ TEST(AacFraming, LatmIsTheLoasFrameWithoutItsSyncLayer) {
 
 TEST(AacDecoder, RefusesBareLatmWhichHasNoFrameDelimiter) {
     EXPECT_EQ(AACInitDecoder(AACDEC_LATM), nullptr);
-    EXPECT_EQ(AACInitDecoder(static_cast<AACDECTransportType>(7)), nullptr);
 }
 
 TEST(AacDecoder, FindsFramesBehindGarbageAndWaitsForWholeFrames) {

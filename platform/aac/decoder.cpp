@@ -3,16 +3,17 @@
 #include "aac_decoder.h"
 
 #include "aac/framing.h"
+#include "aac/test_hooks.h"
+#include "core/call_gate.h"
+#include "core/libav_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
-#include <libavutil/log.h>
 }
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <new>
 
 struct AAC_DECODER_S {
@@ -30,12 +31,6 @@ void free_decoder(AAC_DECODER_S* d) {
     av_packet_free(&d->packet);
     av_frame_free(&d->frame);
     delete d;
-}
-
-// Broken frames are reported through the results, not on the console.
-void quiet_libav() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 HI_S16 to_s16(float v) {
@@ -73,11 +68,9 @@ void note_frame(AAC_DECODER_S* d, const AVFrame* f, int channels, size_t bytes) 
     i.pnsUsed = 0;
 }
 
-}  // namespace
-
-HAACDecoder AACInitDecoder(AACDECTransportType type) {
+HAACDecoder init_decoder(AACDECTransportType type) {
     if (type != AACDEC_ADTS && type != AACDEC_LOAS) return nullptr;
-    quiet_libav();
+    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(type == AACDEC_ADTS ? AV_CODEC_ID_AAC : AV_CODEC_ID_AAC_LATM);
     if (!codec) return nullptr;
     auto* d = new (std::nothrow) AAC_DECODER_S;
@@ -98,11 +91,7 @@ HAACDecoder AACInitDecoder(AACDECTransportType type) {
     return d;
 }
 
-HI_VOID AACFreeDecoder(HAACDecoder d) {
-    if (d) free_decoder(d);
-}
-
-HI_S32 AACDecodeFindSyncHeader(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
+HI_S32 find_sync(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
     if (!d || !cursor || !*cursor || !left) return AAC_DEC_ERR_NULL;
     const size_t need = mpi::aac::header_bytes(d->transport);
     const HI_S32 total = *left;
@@ -121,7 +110,7 @@ HI_S32 AACDecodeFindSyncHeader(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
     return AAC_DEC_ERR_NO_SYNC;
 }
 
-HI_S32 AACDecodeFrame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) {
+HI_S32 decode_frame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) {
     if (!d || !cursor || !*cursor || !left || !out) return AAC_DEC_ERR_NULL;
     const size_t need = mpi::aac::header_bytes(d->transport);
     if (*left < static_cast<HI_S32>(need)) return AAC_DEC_ERR_UNDERFLOW;
@@ -156,6 +145,35 @@ HI_S32 AACDecodeFrame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) 
     return result;
 }
 
+}  // namespace
+
+HAACDecoder AACInitDecoder(AACDECTransportType type) {
+    HAACDecoder d = nullptr;
+    mpi::core::gate("AACInitDecoder", {type}, [&] {
+        d = init_decoder(type);
+        return d ? AAC_DEC_OK : AAC_DEC_ERR_DECODE;
+    });
+    return d;
+}
+
+HI_VOID AACFreeDecoder(HAACDecoder d) {
+    mpi::core::gate("AACFreeDecoder", {}, [&] {
+        if (d) free_decoder(d);
+        return AAC_DEC_OK;
+    });
+}
+
+HI_S32 AACDecodeFindSyncHeader(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
+    return mpi::core::gate("AACDecodeFindSyncHeader", {left ? *left : -1}, [&] { return find_sync(d, cursor, left); });
+}
+
+HI_S32 AACDecodeFrame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) {
+    return mpi::core::gate("AACDecodeFrame", {left ? *left : -1}, [&] { return decode_frame(d, cursor, left, out); });
+}
+
 HI_VOID AACGetLastFrameInfo(HAACDecoder d, AACFrameInfo* info) {
-    if (d && info) *info = d->last;
+    mpi::core::gate("AACGetLastFrameInfo", {}, [&] {
+        if (d && info) *info = mpi::aac::reported_frame_info().value_or(d->last);
+        return AAC_DEC_OK;
+    });
 }

@@ -2,6 +2,8 @@
 #include "aac_encoder.h"
 
 #include "aac/framing.h"
+#include "core/call_gate.h"
+#include "core/libav_log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,9 +56,7 @@ int send_samples(AAC_ENCODER_S* e, const HI_S16* pcm) {
     return avcodec_send_frame(e->ctx, e->frame);
 }
 
-}  // namespace
-
-HI_S32 AACInitDefaultConfig(AACENC_CONFIG* c) {
+HI_S32 default_config(AACENC_CONFIG* c) {
     if (!c) return AAC_ENC_ERR_NULL;
     c->quality = 1;
     c->coderFormat = 0;
@@ -70,9 +70,10 @@ HI_S32 AACInitDefaultConfig(AACENC_CONFIG* c) {
     return AAC_ENC_OK;
 }
 
-HI_S32 AACEncoderOpen(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
+HI_S32 open_encoder(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
     if (!handle || !c) return AAC_ENC_ERR_NULL;
     if (HI_S32 ret = check_config(*c); ret != AAC_ENC_OK) return ret;
+    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) return AAC_ENC_ERR_CODEC;
     auto* e = new (std::nothrow) AAC_ENCODER_S;
@@ -115,7 +116,7 @@ HI_S32 AACEncoderOpen(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
     return AAC_ENC_OK;
 }
 
-HI_S32 AACEncoderFrame(AAC_ENCODER_S* e, HI_S16* pcm, HI_U8* out, HI_S32* out_len) {
+HI_S32 encode_frame(AAC_ENCODER_S* e, const HI_S16* pcm, HI_U8* out, HI_S32* out_len) {
     if (!e || !pcm || !out || !out_len) return AAC_ENC_ERR_NULL;
     if (send_samples(e, pcm) < 0) return AAC_ENC_ERR_CODEC;
     if (avcodec_receive_packet(e->ctx, e->packet) < 0) return AAC_ENC_ERR_CODEC;
@@ -127,6 +128,28 @@ HI_S32 AACEncoderFrame(AAC_ENCODER_S* e, HI_S16* pcm, HI_U8* out, HI_S32* out_le
     return AAC_ENC_OK;
 }
 
+}  // namespace
+
+HI_S32 AACInitDefaultConfig(AACENC_CONFIG* c) {
+    return mpi::core::gate("AACInitDefaultConfig", {}, [&] { return default_config(c); });
+}
+
+HI_S32 AACEncoderOpen(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
+    const mpi::core::CallArgs none{};
+    if (!c) return mpi::core::gate("AACEncoderOpen", none, [&] { return open_encoder(handle, c); });
+    return mpi::core::gate("AACEncoderOpen",
+                           {c->quality, c->coderFormat, c->bitsPerSample, c->sampleRate, c->bitRate, c->nChannelsIn,
+                            c->nChannelsOut, c->bandWidth, c->transtype},
+                           [&] { return open_encoder(handle, c); });
+}
+
+HI_S32 AACEncoderFrame(AAC_ENCODER_S* e, HI_S16* pcm, HI_U8* out, HI_S32* out_len) {
+    return mpi::core::gate("AACEncoderFrame", {}, [&] { return encode_frame(e, pcm, out, out_len); });
+}
+
 HI_VOID AACEncoderClose(AAC_ENCODER_S* e) {
-    if (e) free_encoder(e);
+    mpi::core::gate("AACEncoderClose", {}, [&] {
+        if (e) free_encoder(e);
+        return AAC_ENC_OK;
+    });
 }
