@@ -71,10 +71,7 @@ std::vector<int16_t> decode(AACDECTransportType transport, std::vector<uint8_t> 
         EXPECT_EQ(AACDecodeFrame(dec, &cursor, &left, block.data()), AAC_DEC_OK);
         AACFrameInfo info{};
         AACGetLastFrameInfo(dec, &info);
-        const int n = info.outputSamps / info.nChans;
-        for (int i = 0; i < n; ++i) {
-            for (int ch = 0; ch < info.nChans; ++ch) pcm.push_back(block[static_cast<size_t>(ch * n + i)]);
-        }
+        pcm.insert(pcm.end(), block.begin(), block.begin() + info.outputSamps);
         if (last) *last = info;
     }
     AACFreeDecoder(dec);
@@ -176,17 +173,20 @@ TEST(AacDecoder, FindsFramesBehindGarbageAndWaitsForWholeFrames) {
     ASSERT_NE(dec, nullptr);
     std::vector<HI_S16> out(AAC_DEC_MAX_OUTPUT_SAMPLES);
 
-    // A cut through the first frame: the sync is found, the frame waits.
+    // A cut through the first frame: the cursor stops at its sync, and the
+    // frame is not found (nor decoded) until it is whole.
     HI_U8* cursor = stream.data();
     HI_S32 left = static_cast<HI_S32>(garbage.size() + 20);
-    EXPECT_EQ(AACDecodeFindSyncHeader(dec, &cursor, &left), static_cast<HI_S32>(garbage.size()));
-    EXPECT_EQ(cursor, stream.data() + garbage.size());
-    EXPECT_EQ(AACDecodeFrame(dec, &cursor, &left, out.data()), AAC_DEC_ERR_UNDERFLOW);
+    EXPECT_EQ(AACDecodeFindSyncHeader(dec, &cursor, &left), AAC_DEC_ERR_NO_SYNC);
     EXPECT_EQ(cursor, stream.data() + garbage.size());
     EXPECT_EQ(left, 20);
+    EXPECT_EQ(AACDecodeFrame(dec, &cursor, &left, out.data()), AAC_DEC_ERR_UNDERFLOW);
+    EXPECT_EQ(cursor, stream.data() + garbage.size());
 
     // With the whole stream every frame comes out.
-    left = static_cast<HI_S32>(stream.size() - garbage.size());
+    cursor = stream.data();
+    left = static_cast<HI_S32>(stream.size());
+    EXPECT_EQ(AACDecodeFindSyncHeader(dec, &cursor, &left), static_cast<HI_S32>(garbage.size()));
     int decoded = 0;
     while (left > 0 && AACDecodeFindSyncHeader(dec, &cursor, &left) == 0) {
         ASSERT_EQ(AACDecodeFrame(dec, &cursor, &left, out.data()), AAC_DEC_OK);

@@ -38,17 +38,17 @@ HI_S16 to_s16(float v) {
     return static_cast<HI_S16>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
-// Copies the decoded frame out as 16-bit blocks, one per channel.
+// Copies the decoded frame out as interleaved 16-bit samples.
 void copy_out(const AVFrame* f, int channels, HI_S16* out) {
     const int n = f->nb_samples;
     for (int ch = 0; ch < channels; ++ch) {
-        HI_S16* dst = out + static_cast<size_t>(ch) * n;
+        HI_S16* dst = out + ch;
         if (f->format == AV_SAMPLE_FMT_FLTP) {
             const auto* src = reinterpret_cast<const float*>(f->extended_data[ch]);
-            for (int i = 0; i < n; ++i) dst[i] = to_s16(src[i]);
+            for (int i = 0; i < n; ++i) dst[i * channels] = to_s16(src[i]);
         } else {  // AV_SAMPLE_FMT_S16P
             const auto* src = reinterpret_cast<const int16_t*>(f->extended_data[ch]);
-            std::copy(src, src + n, dst);
+            for (int i = 0; i < n; ++i) dst[i * channels] = src[i];
         }
     }
 }
@@ -96,11 +96,11 @@ HI_S32 find_sync(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
     const size_t need = mpi::aac::header_bytes(d->transport);
     const HI_S32 total = *left;
     for (HI_S32 skip = 0; total - skip >= static_cast<HI_S32>(need); ++skip) {
-        if (mpi::aac::frame_length_at(d->transport, *cursor + skip) > 0) {
-            *cursor += skip;
-            *left -= skip;
-            return skip;
-        }
+        const size_t length = mpi::aac::frame_length_at(d->transport, *cursor + skip);
+        if (length == 0) continue;
+        *cursor += skip;
+        *left -= skip;
+        return static_cast<size_t>(*left) >= length ? skip : AAC_DEC_ERR_NO_SYNC;
     }
     // Keep what could still be the start of a header.
     const HI_S32 keep = std::min<HI_S32>(std::max<HI_S32>(total, 0), static_cast<HI_S32>(need) - 1);

@@ -3,8 +3,8 @@
  * A decoder is made for one transport: ADTS (0) or LOAS (1). Bare LATM (2) has
  * no frame delimiter in a byte stream, so AACInitDecoder refuses it (null).
  * It decodes whatever profile the underlying decoder knows (AAC-LC, HE-AAC,
- * HE-AACv2, ...) and hands out at most two channels of 16-bit samples:
- * channel 0's samples first, then channel 1's (one block per channel). */
+ * HE-AACv2, ...) and hands out at most two channels of 16-bit samples,
+ * interleaved (left, right) for stereo. */
 #ifndef AAC_DECODER_H
 #define AAC_DECODER_H
 
@@ -48,9 +48,11 @@ typedef struct AAC_DECODER_S *HAACDecoder;
 HAACDecoder AACInitDecoder(AACDECTransportType enTranType);
 HI_VOID AACFreeDecoder(HAACDecoder hAACDecoder);
 
-/* Moves *ppInbufPtr to the next frame sync and returns the bytes skipped.
- * Without a sync it returns AAC_DEC_ERR_NO_SYNC and skips every byte that
- * cannot begin one (a partial header at the end stays). */
+/* Moves *ppInbufPtr to the next frame that the input holds whole and returns
+ * the bytes skipped. Otherwise it returns AAC_DEC_ERR_NO_SYNC, with the cursor
+ * at the sync of a frame not yet whole, or, without any sync, past every byte
+ * that cannot begin one (a partial header at the end stays): the caller keeps
+ * what is left and calls again with more. */
 HI_S32 AACDecodeFindSyncHeader(HAACDecoder hAACDecoder, HI_U8 **ppInbufPtr, HI_S32 *pBytesLeft);
 
 /* Decodes the frame at *ppInbufPtr into pOutPcm (AAC_DEC_MAX_OUTPUT_SAMPLES
