@@ -52,10 +52,13 @@ typedef struct {
 /* A decoder from outside the unit. The unit copies the record.
  * pfnDecodeFrm decodes one frame from *pu8Inbuf, *ps32LeftByte bytes long,
  * and advances both past what it used. It writes 16-bit samples to
- * pu16Outbuf (two channels interleaved, left first), which has room for
+ * pu16Outbuf, one channel after the other (the left channel's block, then the
+ * right channel's, each *pu32OutLen bytes), which has room for
  * MAX_AUDIO_POINT_NUM samples of each of ADEC_MAX_OUT_CHN_NUM channels
  * (*pu32OutLen holds that room in bytes on entry); on return *pu32OutLen is
  * the bytes of ONE channel's samples and *pu32Chns the channel count (1 or 2).
+ * In stream mode a failure that leaves the cursor where it was means "not
+ * enough bytes yet": the unit keeps them and calls again when more came.
  * pfnGetFrmInfo fills the decoder's own frame information record
  * (HI_MPI_ADEC_GetFrmInfo); pfnResetDecoder runs at the end of a stream. */
 typedef struct {
