@@ -71,7 +71,8 @@ HI_S32 EncodeAACFrm(HI_VOID* pEncoder, const AUDIO_FRAME_S* pstData, HI_U8* pu8O
 HI_S32 CloseAACEncoder(HI_VOID* pEncoder);
 
 // Decoder operations. *pu32OutLen holds the room of pu16Outbuf in bytes on
-// entry and one channel's bytes on return.
+// entry and one channel's bytes on return; the samples come out one block per
+// channel (left, then right).
 HI_S32 OpenAACDecoder(HI_VOID* pDecoderAttr, HI_VOID** ppDecoder);
 HI_S32 DecodeAACFrm(HI_VOID* pDecoder, HI_U8** pu8Inbuf, HI_S32* ps32LeftByte, HI_U16* pu16Outbuf,
                     HI_U32* pu32OutLen, HI_U32* pu32Chns);

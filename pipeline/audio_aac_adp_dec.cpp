@@ -1,7 +1,6 @@
 // The AAC decoder operations of the ADEC unit: open, one frame per decode,
 // frame information, reset at the end of a stream, close.
 #include <stdlib.h>
-#include <string.h>
 
 #include "aac_decoder.h"
 #include "audio_aac_adp.h"
@@ -81,7 +80,10 @@ HI_S32 DecodeAACFrm(HI_VOID* pDecoder, HI_U8** pu8Inbuf, HI_S32* ps32LeftByte, H
         AUDIO_PRT_INFOF("aac frame of %u bytes does not fit the output of %u bytes", bytes, *pu32OutLen);
         return HI_ERR_ADEC_AAC_DECODER_ERR;
     }
-    memcpy(pu16Outbuf, pcm, bytes);
+    // The unit takes one block per channel: left, then right.
+    for (HI_S32 ch = 0; ch < channels; ++ch) {
+        for (HI_S32 i = 0; i < samples; ++i) pu16Outbuf[ch * samples + i] = (HI_U16)pcm[i * channels + ch];
+    }
     *pu32OutLen = (HI_U32)samples * sizeof(HI_S16);
     *pu32Chns = (HI_U32)channels;
     return HI_SUCCESS;

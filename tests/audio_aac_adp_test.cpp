@@ -448,9 +448,25 @@ protected:
 };
 
 TEST_F(AacDecode, AFrameGivesOneChannelsBytesAndTheChannelCount) {
-    ASSERT_EQ(decode(), HI_SUCCESS);
-    EXPECT_EQ(len_, 2048u);
-    EXPECT_EQ(chns_, 2u);
+    // The library's samples, interleaved, against the adapter's blocks.
+    std::vector<HI_U8> copy = stream_;
+    HAACDecoder direct = AACInitDecoder(AACDEC_ADTS);
+    HI_U8* c = copy.data();
+    HI_S32 l = static_cast<HI_S32>(copy.size());
+    std::vector<HI_S16> interleaved(AAC_DEC_MAX_OUTPUT_SAMPLES);
+    for (int frame = 0; frame < 3; ++frame) ASSERT_EQ(AACDecodeFrame(direct, &c, &l, interleaved.data()), AAC_DEC_OK);
+    AACFreeDecoder(direct);
+    ASSERT_NE(interleaved[2000], 0) << "the third frame carries sound";
+
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(decode(), HI_SUCCESS);
+        EXPECT_EQ(len_, 2048u);
+        EXPECT_EQ(chns_, 2u);
+    }
+    for (int i = 0; i < 1024; ++i) {
+        ASSERT_EQ(static_cast<HI_S16>(out_[i]), interleaved[2 * i]) << i;
+        ASSERT_EQ(static_cast<HI_S16>(out_[1024 + i]), interleaved[2 * i + 1]) << i;
+    }
     AAC_FRAME_INFO_S fi{};
     ASSERT_EQ(GetAACFrmInfo(dec_, &fi), HI_SUCCESS);
     EXPECT_EQ(fi.s32Samplerate, 48000);
