@@ -1,9 +1,8 @@
 // Configuration of the board's inner audio codec through "/dev/acodec".
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "hi_acodec.h"
+#include "hi_device.h"
 #include "sample_comm_audio.h"
 
 namespace {
@@ -31,29 +30,29 @@ HI_U32 rate_code(AUDIO_SAMPLE_RATE_E rate) {
 // Every request is sent even after a failed one; an unknown rate still sends
 // the rate request, with the code 0, and makes the result -1.
 HI_S32 SAMPLE_INNER_CODEC_CfgAudio(AUDIO_SAMPLE_RATE_E enSample) {
-    const int fd = open(ACODEC_DEV_NAME, O_RDWR);
+    const int fd = mpi_dev_open(ACODEC_DEV_NAME, O_RDWR);
     if (fd < 0) {
         printf("%s: can't open Acodec,%s\n", __FUNCTION__, ACODEC_DEV_NAME);
         return HI_FAILURE;
     }
     HI_S32 ret = HI_SUCCESS;
-    if (ioctl(fd, ACODEC_RESET, 0) != 0) printf("Reset audio codec error\n");
+    if (mpi_dev_ioctl(fd, ACODEC_RESET, HI_NULL) != 0) printf("Reset audio codec error\n");
 
     HI_U32 code = rate_code(enSample);
     if (code == 0) {
         printf("%s: not support enSample:%d\n", __FUNCTION__, (int)enSample);
         ret = HI_FAILURE;
     }
-    if (ioctl(fd, ACODEC_SET_SAMPLE_RATE, &code) != 0) {
+    if (mpi_dev_ioctl(fd, ACODEC_SET_SAMPLE_RATE, &code) != 0) {
         printf("%s: set acodec sample rate failed\n", __FUNCTION__);
         ret = HI_FAILURE;
     }
     HI_U32 input_mode = 0;
-    if (ioctl(fd, ACODEC_SELECT_INPUT, &input_mode) != 0) {
+    if (mpi_dev_ioctl(fd, ACODEC_SELECT_INPUT, &input_mode) != 0) {
         printf("%s: select acodec input_mode failed\n", __FUNCTION__);
         ret = HI_FAILURE;
     }
-    close(fd);
+    mpi_dev_close(fd);
     return ret;
 }
 
