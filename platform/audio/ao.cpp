@@ -198,6 +198,18 @@ HI_S32 lock_device(AUDIO_DEV dev, std::unique_lock<std::mutex>& l) {
     return device(dev).enabled ? HI_SUCCESS : HI_ERR_AO_NOT_ENABLED;
 }
 
+// Checks of the disabling calls: they succeed on a channel that is off and on
+// a disabled device. True when there is something to do, with the device
+// locked in `l`.
+HI_S32 lock_for_disable(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
+    *act = false;
+    if (HI_S32 r = check_dev(dev)) return r;
+    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
+    l = std::unique_lock<std::mutex>(device(dev).lock);
+    *act = device(dev).enabled && device(dev).channels[chn].enabled;
+    return HI_SUCCESS;
+}
+
 HI_S32 lock_channel(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
     if (HI_S32 r = check_dev(dev)) return r;
     if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
@@ -278,7 +290,9 @@ HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableChn", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         reset_channel(device(dev).channels[chn]);
         l.unlock();
         device(dev).changed.notify_all();
@@ -307,7 +321,9 @@ HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, AUDIO_SAMPLE_RATE_E rate
 HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         AoChannel& c = device(dev).channels[chn];
         c.resampler.reset();
         c.resample_rate = 0;
@@ -360,7 +376,9 @@ HI_S32 HI_MPI_AO_EnableVqe(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_DisableVqe(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         device(dev).channels[chn].vqe_enabled = false;
         return HI_SUCCESS;
     });

@@ -60,6 +60,7 @@ void DeviceClock::run(double period_s) {
         const double speed = s.speed.load() > 0 ? s.speed.load() : 1.0;
         next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period_s / speed));
         if (wake_.wait_until(l, next, [&] { return stopping_; })) break;
+        if (s.held.load()) continue;  // held while waiting: this tick does not happen
         l.unlock();
         tick_();
         l.lock();
