@@ -140,6 +140,7 @@ void disable_device(int dev) {
 }
 
 void shut_down() {
+    reset_clock_settings(DeviceKind::kInput);
     for (int dev = 0; dev < AI_DEV_MAX_NUM; ++dev) {
         disable_device(dev);
         AiDevice& d = device(dev);

@@ -24,7 +24,8 @@ namespace {
 
 // A bound decoder waits this long for room before its frame is dropped.
 constexpr int kBoundWaitMs = 2000;
-// The most played samples kept for the test side, per channel.
+// Played samples kept for the test side, per channel: the latest
+// kPlayedKept once twice as many have piled up.
 constexpr size_t kPlayedKept = size_t(1) << 24;
 
 struct AoChannel {
@@ -114,7 +115,7 @@ void tick(int dev) {
             }
             if (done < points) ++c.underruns;
             c.played_total += done;
-            if (c.played.size() > kPlayedKept) c.played.erase(c.played.begin(), c.played.end() - kPlayedKept);
+            if (c.played.size() > 2 * kPlayedKept) c.played.erase(c.played.begin(), c.played.end() - kPlayedKept);
         }
     }
     d.changed.notify_all();
@@ -169,6 +170,7 @@ void disable_device(int dev) {
 }
 
 void shut_down() {
+    reset_clock_settings(DeviceKind::kOutput);
     for (int dev = 0; dev < AO_DEV_MAX_NUM; ++dev) {
         disable_device(dev);
         AoDevice& d = device(dev);

@@ -75,12 +75,16 @@ void set_clock_speed(DeviceKind kind, int dev, double speed) {
     if (dev >= 0 && dev < kDevices) setting(kind, dev).speed = speed;
 }
 
+void reset_clock_settings(DeviceKind kind) {
+    for (int d = 0; d < kDevices; ++d) {
+        setting(kind, d).held = false;
+        setting(kind, d).speed = 1.0;
+    }
+}
+
 void reset_clock_settings() {
-    for (DeviceKind k : {DeviceKind::kInput, DeviceKind::kOutput})
-        for (int d = 0; d < kDevices; ++d) {
-            setting(k, d).held = false;
-            setting(k, d).speed = 1.0;
-        }
+    reset_clock_settings(DeviceKind::kInput);
+    reset_clock_settings(DeviceKind::kOutput);
 }
 
 }  // namespace mpi::audio
