@@ -305,6 +305,26 @@ TEST_F(Audio, OutputChannelsAndTheirDisablesAreIdempotent) {
     EXPECT_FALSE(mpi_test::ao_device(2).enabled);
 }
 
+TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
+    start_ao(0, aio_attr(AUDIO_SAMPLE_RATE_16000, AUDIO_SOUND_MODE_MONO, kPoints, 8));
+    ASSERT_EQ(HI_MPI_AO_EnableReSmp(0, 0, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS);
+    EXPECT_EQ(mpi_test::ao_channel(0, 0).resample_rate, 8000u);
+    mpi_test::ao_clock_speed(0, 8);
+    // A 500 Hz tone sent at 8 kHz: played at 16 kHz, one period is 32 samples.
+    std::vector<int16_t> tone(kPoints);
+    for (int k = 0; k < 6; ++k) {
+        for (size_t i = 0; i < kPoints; ++i)
+            tone[i] = int16_t(10000 * std::sin(2 * M_PI * 500 * double(k * kPoints + i) / 8000.0));
+        AUDIO_FRAME_S f = frame_of(tone);
+        ASSERT_EQ(HI_MPI_AO_SendFrame(0, 0, &f, 1000), HI_SUCCESS);
+    }
+    ASSERT_TRUE(mpi_test::ao_wait_played(0, 0, 10 * kPoints, 2000));
+    const auto played = mpi_test::ao_take_played(0, 0);
+    int crossings = 0;
+    for (size_t i = kPoints + 1; i < 9 * kPoints; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
+    EXPECT_NEAR(crossings, 8 * kPoints / 16, 2);
+}
+
 // ---- AENC and ADEC ----------------------------------------------------------
 
 struct CodecCase {
