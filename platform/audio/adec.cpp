@@ -91,8 +91,10 @@ void emit(int chn, AdecChannel& c, std::vector<int16_t> samples, uint32_t channe
     f->samples = std::move(samples);
     count(c, &AdecChannel::decoded);
     if (core::deliver_audio({HI_ID_ADEC, 0, chn}, f, true) > 0) return;
-    std::lock_guard<std::mutex> l(c.lock);
-    if (c.frames.size() >= c.attr.u32BufSize) c.frames.pop_front();
+    // Unbound: the frame waits for GetFrame, and the worker for room.
+    std::unique_lock<std::mutex> l(c.lock);
+    c.changed.wait(l, [&] { return c.stopping || c.clear_stream || c.frames.size() < c.attr.u32BufSize; });
+    if (c.stopping || c.clear_stream) return;
     c.frames.push_back(make_held_frame(*f, c.seq++));
     c.changed.notify_all();
 }
@@ -411,6 +413,7 @@ HI_S32 HI_MPI_ADEC_GetFrame(ADEC_CHN chn, AUDIO_FRAME_INFO_S* info, HI_BOOL bloc
         if (c.frames.empty()) return HI_ERR_ADEC_BUF_EMPTY;
         auto held = std::move(c.frames.front());
         c.frames.pop_front();
+        c.changed.notify_all();  // room for the worker
         info->pstFrame = &held->record;
         info->u32Id = held->record.u32Seq;
         c.taken[info->u32Id] = std::move(held);

@@ -140,6 +140,7 @@ void disable_device(int dev) {
 }
 
 void shut_down() {
+    reset_clock_settings(DeviceKind::kInput);
     for (int dev = 0; dev < AI_DEV_MAX_NUM; ++dev) {
         disable_device(dev);
         AiDevice& d = device(dev);
@@ -160,8 +161,8 @@ HI_S32 check_dev(AUDIO_DEV dev) {
     return HI_SUCCESS;
 }
 
-// Checks of the channel calls; on success the device is locked in `l` and
-// the channel is enabled (or, with `need_enabled` false, merely in range).
+// Checks of the channel calls that need an enabled channel (or, with
+// `need_enabled` false, one that can be enabled); the device is locked in `l`.
 HI_S32 lock_channel(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
     if (HI_S32 r = check_dev(dev)) return r;
     if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
@@ -170,6 +171,19 @@ HI_S32 lock_channel(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, 
     if (!d.enabled) return HI_ERR_AI_NOT_ENABLED;
     if (uint32_t(chn) >= channel_count(d.attr)) return HI_ERR_AI_INVALID_CHNID;
     if (need_enabled && !d.channels[chn].enabled) return HI_ERR_AI_NOT_ENABLED;
+    return HI_SUCCESS;
+}
+
+// Checks of the disabling calls: they succeed on any channel of the device's
+// range that is off, and on a disabled device. True when there is something
+// to do, with the device locked in `l`.
+HI_S32 lock_for_disable(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
+    *act = false;
+    if (HI_S32 r = check_dev(dev)) return r;
+    if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
+    AiDevice& d = device(dev);
+    l = std::unique_lock<std::mutex>(d.lock);
+    *act = d.enabled && d.channels[chn].enabled;
     return HI_SUCCESS;
 }
 
@@ -257,7 +271,9 @@ HI_S32 HI_MPI_AI_EnableChn(AUDIO_DEV dev, AI_CHN chn) {
 HI_S32 HI_MPI_AI_DisableChn(AUDIO_DEV dev, AI_CHN chn) {
     return gate("HI_MPI_AI_DisableChn", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         reset_channel(device(dev).channels[chn]);
         l.unlock();
         device(dev).changed.notify_all();
@@ -288,7 +304,9 @@ HI_S32 HI_MPI_AI_EnableReSmp(AUDIO_DEV dev, AI_CHN chn, AUDIO_SAMPLE_RATE_E rate
 HI_S32 HI_MPI_AI_DisableReSmp(AUDIO_DEV dev, AI_CHN chn) {
     return gate("HI_MPI_AI_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         AiChannel& c = device(dev).channels[chn];
         c.resampler.reset();
         c.resampled.reset();
@@ -371,7 +389,9 @@ HI_S32 HI_MPI_AI_EnableVqe(AUDIO_DEV dev, AI_CHN chn) {
 HI_S32 HI_MPI_AI_DisableVqe(AUDIO_DEV dev, AI_CHN chn) {
     return gate("HI_MPI_AI_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         device(dev).channels[chn].vqe_enabled = false;
         return HI_SUCCESS;
     });

@@ -24,7 +24,8 @@ namespace {
 
 // A bound decoder waits this long for room before its frame is dropped.
 constexpr int kBoundWaitMs = 2000;
-// The most played samples kept for the test side, per channel.
+// Played samples kept for the test side, per channel: the latest
+// kPlayedKept once twice as many have piled up.
 constexpr size_t kPlayedKept = size_t(1) << 24;
 
 struct AoChannel {
@@ -114,7 +115,7 @@ void tick(int dev) {
             }
             if (done < points) ++c.underruns;
             c.played_total += done;
-            if (c.played.size() > kPlayedKept) c.played.erase(c.played.begin(), c.played.end() - kPlayedKept);
+            if (c.played.size() > 2 * kPlayedKept) c.played.erase(c.played.begin(), c.played.end() - kPlayedKept);
         }
     }
     d.changed.notify_all();
@@ -169,6 +170,7 @@ void disable_device(int dev) {
 }
 
 void shut_down() {
+    reset_clock_settings(DeviceKind::kOutput);
     for (int dev = 0; dev < AO_DEV_MAX_NUM; ++dev) {
         disable_device(dev);
         AoDevice& d = device(dev);
@@ -196,6 +198,18 @@ HI_S32 lock_device(AUDIO_DEV dev, std::unique_lock<std::mutex>& l) {
     if (HI_S32 r = check_dev(dev)) return r;
     l = std::unique_lock<std::mutex>(device(dev).lock);
     return device(dev).enabled ? HI_SUCCESS : HI_ERR_AO_NOT_ENABLED;
+}
+
+// Checks of the disabling calls: they succeed on a channel that is off and on
+// a disabled device. True when there is something to do, with the device
+// locked in `l`.
+HI_S32 lock_for_disable(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
+    *act = false;
+    if (HI_S32 r = check_dev(dev)) return r;
+    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
+    l = std::unique_lock<std::mutex>(device(dev).lock);
+    *act = device(dev).enabled && device(dev).channels[chn].enabled;
+    return HI_SUCCESS;
 }
 
 HI_S32 lock_channel(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
@@ -278,7 +292,9 @@ HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableChn", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         reset_channel(device(dev).channels[chn]);
         l.unlock();
         device(dev).changed.notify_all();
@@ -307,7 +323,9 @@ HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, AUDIO_SAMPLE_RATE_E rate
 HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         AoChannel& c = device(dev).channels[chn];
         c.resampler.reset();
         c.resample_rate = 0;
@@ -360,7 +378,9 @@ HI_S32 HI_MPI_AO_EnableVqe(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_DisableVqe(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
         device(dev).channels[chn].vqe_enabled = false;
         return HI_SUCCESS;
     });

@@ -60,6 +60,7 @@ void DeviceClock::run(double period_s) {
         const double speed = s.speed.load() > 0 ? s.speed.load() : 1.0;
         next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period_s / speed));
         if (wake_.wait_until(l, next, [&] { return stopping_; })) break;
+        if (s.held.load()) continue;  // held while waiting: this tick does not happen
         l.unlock();
         tick_();
         l.lock();
@@ -74,12 +75,16 @@ void set_clock_speed(DeviceKind kind, int dev, double speed) {
     if (dev >= 0 && dev < kDevices) setting(kind, dev).speed = speed;
 }
 
+void reset_clock_settings(DeviceKind kind) {
+    for (int d = 0; d < kDevices; ++d) {
+        setting(kind, d).held = false;
+        setting(kind, d).speed = 1.0;
+    }
+}
+
 void reset_clock_settings() {
-    for (DeviceKind k : {DeviceKind::kInput, DeviceKind::kOutput})
-        for (int d = 0; d < kDevices; ++d) {
-            setting(k, d).held = false;
-            setting(k, d).speed = 1.0;
-        }
+    reset_clock_settings(DeviceKind::kInput);
+    reset_clock_settings(DeviceKind::kOutput);
 }
 
 }  // namespace mpi::audio

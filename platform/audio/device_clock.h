@@ -33,9 +33,11 @@ private:
     std::thread thread_;
 };
 
-// Test settings (held, speed) of a device's clock; read at every tick.
+// Test settings (held, speed) of a device's clock; read at every tick. The
+// units reset their kind's settings at SYS exit.
 void set_clock_held(DeviceKind kind, int dev, bool held);
 void set_clock_speed(DeviceKind kind, int dev, double speed);
+void reset_clock_settings(DeviceKind kind);
 void reset_clock_settings();
 
 }  // namespace mpi::audio

@@ -4,8 +4,9 @@
  * Built in: G.711 A-law and mu-law, G.726, IMA ADPCM and LPCM, all mono.
  * Every other payload type needs a decoder registered with
  * HI_MPI_ADEC_RegisterDecoder. Each channel decodes on a worker of its own;
- * the frames go to the output channel bound to it, or else to a queue for
- * HI_MPI_ADEC_GetFrame (a full queue drops its oldest frame). */
+ * the frames go to the output channels bound to it, or else to a queue of
+ * u32BufSize frames for HI_MPI_ADEC_GetFrame; while that queue is full the
+ * channel decodes nothing more. */
 #ifndef HI_ADEC_H
 #define HI_ADEC_H
 

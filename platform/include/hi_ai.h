@@ -43,7 +43,9 @@ HI_S32 HI_MPI_AI_Enable(AUDIO_DEV AiDevId);
 HI_S32 HI_MPI_AI_Disable(AUDIO_DEV AiDevId);
 
 /* Channels 0 to (u32ChnCnt >> enSoundmode) - 1 of an enabled device.
- * Enabling an enabled channel and disabling a disabled one succeed. */
+ * Enabling an enabled channel succeeds. The disabling calls (channel,
+ * resampling, VQE) succeed on any channel 0-15 that is off, and on a disabled
+ * device. */
 HI_S32 HI_MPI_AI_EnableChn(AUDIO_DEV AiDevId, AI_CHN AiChn);
 HI_S32 HI_MPI_AI_DisableChn(AUDIO_DEV AiDevId, AI_CHN AiChn);
 

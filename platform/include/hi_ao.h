@@ -44,8 +44,9 @@ HI_S32 HI_MPI_AO_Enable(AUDIO_DEV AoDevId);
  * disabled device succeeds. */
 HI_S32 HI_MPI_AO_Disable(AUDIO_DEV AoDevId);
 
-/* Channels 0-2 of an enabled device. Enabling an enabled channel and
- * disabling a disabled one succeed. */
+/* Channels 0-2 of an enabled device. Enabling an enabled channel succeeds.
+ * The disabling calls (channel, resampling, VQE) succeed on a channel that is
+ * off, and on a disabled device. */
 HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV AoDevId, AO_CHN AoChn);
 HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV AoDevId, AO_CHN AoChn);
 

@@ -17,7 +17,8 @@ namespace mpi_test {
 // ---- device clocks ----------------------------------------------------------
 // A device's clock runs in real time from its enable. A held clock takes and
 // plays nothing until released; `speed` runs it that many times faster
-// (tests that move much sound). Settings last until reset_audio_clocks().
+// (tests that move much sound). Settings last until SYS exit or
+// reset_audio_clocks().
 void ai_hold_clock(int dev, bool hold);
 void ao_hold_clock(int dev, bool hold);
 void ai_clock_speed(int dev, double speed);
