@@ -21,6 +21,7 @@ struct Graph {
     std::condition_variable idle;
     std::vector<std::shared_ptr<Binding>> bindings;
     std::map<int, Receiver*> receivers;
+    std::map<int, AudioReceiver*> audio_receivers;
     // The latest picture of every source, handed to a sink as soon as it is
     // bound, so a new binding shows at once instead of at the next picture.
     std::map<std::tuple<int, int, int>, PictureRef> latest;
@@ -48,8 +49,22 @@ bool range_of(MOD_ID_E mod, bool as_sink, Range* r) {
         case HI_ID_VO: *r = {6, 64}; return true;
         case HI_ID_VI: *r = {9, 8}; return true;
         case HI_ID_MCF: *r = {1, 8}; return true;
+        case HI_ID_AI: *r = {1, 15}; return !as_sink;
+        case HI_ID_AO: *r = {2, 2}; return as_sink;
+        case HI_ID_AENC: *r = {0, 31}; return as_sink;
+        case HI_ID_ADEC: *r = {0, 31}; return !as_sink;
         default: return false;
     }
+}
+
+bool is_audio(MOD_ID_E mod) { return mod == HI_ID_AI || mod == HI_ID_AO || mod == HI_ID_AENC || mod == HI_ID_ADEC; }
+
+// Sound goes from an input to an encoder or an output, or from a decoder to
+// an output; pictures never meet sound.
+bool pair_allowed(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
+    if (!is_audio(source.enModId) && !is_audio(sink.enModId)) return true;
+    if (source.enModId == HI_ID_AI) return sink.enModId == HI_ID_AENC || sink.enModId == HI_ID_AO;
+    return source.enModId == HI_ID_ADEC && sink.enModId == HI_ID_AO;
 }
 
 }  // namespace
@@ -77,7 +92,14 @@ HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
     return HI_SUCCESS;
 }
 
+void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver) {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    g.audio_receivers[module] = receiver;
+}
+
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
+    if (!pair_allowed(source, sink)) return HI_ERR_SYS_ILLEGAL_PARAM;
     Graph& g = graph();
     std::shared_ptr<Binding> b;
     PictureRef latest;
@@ -168,6 +190,27 @@ void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
         std::lock_guard<std::mutex> l(g.lock);
         if (--b->in_flight == 0) g.idle.notify_all();
     }
+}
+
+size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait) {
+    Graph& g = graph();
+    std::vector<std::pair<std::shared_ptr<Binding>, AudioReceiver*>> targets;
+    {
+        std::lock_guard<std::mutex> l(g.lock);
+        for (const auto& b : g.bindings) {
+            if (!same_chn(b->source, source)) continue;
+            auto r = g.audio_receivers.find(b->sink.enModId);
+            if (r == g.audio_receivers.end()) continue;
+            ++b->in_flight;
+            targets.emplace_back(b, r->second);
+        }
+    }
+    for (auto& [b, receiver] : targets) {
+        receiver->receive_audio(b->sink, frame, wait);
+        std::lock_guard<std::mutex> l(g.lock);
+        if (--b->in_flight == 0) g.idle.notify_all();
+    }
+    return targets.size();
 }
 
 void hand_to(const MPP_CHN_S& sink, const PictureRef& picture) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio_frame.h"
 #include "hi_sys.h"
 #include "picture.h"
 
@@ -20,6 +21,19 @@ public:
 
 void register_receiver(MOD_ID_E module, Receiver* receiver);
 
+// A unit that takes sound at its sink channels. Sound is never replayed: a
+// new binding carries only what the source produces after it.
+class AudioReceiver {
+public:
+    virtual ~AudioReceiver() = default;
+    // Runs on the producing unit's thread; it must not bind or unbind. With
+    // `wait` the sink may hold the producer back while it has no room (a
+    // decoder's worker); without, it drops what it cannot take (a device).
+    virtual void receive_audio(const MPP_CHN_S& sink, const AudioRef& frame, bool wait) = 0;
+};
+
+void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver);
+
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
 
@@ -33,6 +47,9 @@ void clear_bindings();
 
 // Hands a picture produced at `source` to every sink bound to it.
 void deliver(const MPP_CHN_S& source, const PictureRef& picture);
+// Hands sound produced at `source` to every sink bound to it; the number of
+// sinks it went to.
+size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait);
 // Hands a picture straight to a sink, as if a bound source had produced it.
 void hand_to(const MPP_CHN_S& sink, const PictureRef& picture);
 

@@ -88,7 +88,13 @@ typedef enum {
 
 /* Payload types of the codecs. */
 typedef enum {
+    PT_G711A = 19,  /* G.711 A-law */
+    PT_G711U = 20,  /* G.711 mu-law */
+    PT_G726 = 21,
+    PT_LPCM = 23,   /* 16-bit linear PCM */
     PT_JPEG = 26,
+    PT_AAC = 37,
+    PT_ADPCMA = 49, /* IMA (DVI4) ADPCM */
     PT_H264 = 96,
     PT_H265 = 265,
     PT_MJPEG = 1002,

@@ -1,11 +1,11 @@
 #include "vdec/codec.h"
 
+#include "core/libav_log.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
 }
 
-#include <mutex>
 
 #include "vdec/slice_kind.h"
 
@@ -24,13 +24,6 @@ AVCodecID codec_id(PAYLOAD_TYPE_E type) {
     }
 }
 
-// The decoder hardware reports errors through the channel status, not on the
-// console: keep libavcodec's own messages quiet.
-void quiet_libav() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 void count(int ret, DecodeErrors* errors) {
     if (ret >= 0 || ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
     if (ret == AVERROR_PATCHWELCOME || ret == AVERROR(ENOSYS)) {
@@ -43,7 +36,7 @@ void count(int ret, DecodeErrors* errors) {
 }  // namespace
 
 Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
-    quiet_libav();
+    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(codec_id(type));
     if (!codec) return;
     ctx_ = avcodec_alloc_context3(codec);

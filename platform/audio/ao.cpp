@@ -1,0 +1,516 @@
+// AO unit: output devices 0-2 with channels 0-2. Each channel queues the
+// frames sent or bound to it; the device's clock plays one frame period of
+// every enabled channel, through the device's volume and mute, into the
+// channel's record of what was played.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "audio/device_clock.h"
+#include "audio/pcm.h"
+#include "audio/resampler.h"
+#include "core/bind_graph.h"
+#include "core/call_gate.h"
+#include "core/lifecycle.h"
+#include "hi_ao.h"
+#include "mpi_test_audio.h"
+
+namespace mpi::audio {
+namespace {
+
+// A bound decoder waits this long for room before its frame is dropped.
+constexpr int kBoundWaitMs = 2000;
+// Played samples kept for the test side, per channel: the latest
+// kPlayedKept once twice as many have piled up.
+constexpr size_t kPlayedKept = size_t(1) << 24;
+
+struct AoChannel {
+    bool enabled = false;
+    uint32_t resample_rate = 0;  // input rate while resampling
+    std::unique_ptr<Resampler> resampler;
+    bool vqe_set = false, vqe_enabled = false;
+    AO_VQE_CONFIG_S vqe{};
+    std::deque<std::vector<int16_t>> queue;  // frames at the device's rate and channel count
+    size_t front_used = 0;                   // samples of the front frame already played
+    std::vector<int16_t> played;
+    uint64_t played_total = 0, underruns = 0;
+};
+
+struct AoDevice {
+    explicit AoDevice(int dev) : clock(DeviceKind::kOutput, dev) {}
+    std::mutex lock;
+    std::condition_variable changed;  // room in a queue, sound played, a channel went away
+    bool attr_set = false;
+    AIO_ATTR_S attr{};
+    bool enabled = false;
+    HI_S32 volume_db = 0;
+    bool muted = false;
+    AUDIO_FADE_S fade{};
+    double mute_gain = 1.0;
+    double gain_step = 1.0;  // change of the mute gain per point while it ramps
+    AoChannel channels[AO_MAX_CHN_NUM];
+    DeviceClock clock;
+};
+
+void shut_down();
+
+AoDevice& device(int dev) {
+    static AoDevice** devices = [] {
+        auto** d = new AoDevice*[AO_DEV_MAX_NUM];  // never freed: threads may outlive exit()
+        for (int i = 0; i < AO_DEV_MAX_NUM; ++i) d[i] = new AoDevice(i);
+        core::on_sys_exit(core::kExitAo, shut_down);
+        return d;
+    }();
+    return *devices[dev];
+}
+
+uint32_t channels_of(const AIO_ATTR_S& a) { return a.enSoundmode == AUDIO_SOUND_MODE_STEREO ? 2 : 1; }
+
+void reset_channel(AoChannel& c) {
+    c.enabled = false;
+    c.resample_rate = 0;
+    c.resampler.reset();
+    c.vqe_enabled = false;
+    c.queue.clear();
+    c.front_used = 0;
+}
+
+int16_t saturate(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
+
+// Caller holds the device lock: the gain of each of the next `points` points.
+std::vector<double> next_gains(AoDevice& d, uint32_t points) {
+    const double volume = std::pow(10.0, d.volume_db / 20.0);
+    const double target = d.muted ? 0.0 : 1.0;
+    std::vector<double> gains(points);
+    for (double& g : gains) {
+        if (d.mute_gain < target) d.mute_gain = std::min(target, d.mute_gain + d.gain_step);
+        if (d.mute_gain > target) d.mute_gain = std::max(target, d.mute_gain - d.gain_step);
+        g = volume * d.mute_gain;
+    }
+    return gains;
+}
+
+void tick(int dev) {
+    AoDevice& d = device(dev);
+    {
+        std::lock_guard<std::mutex> l(d.lock);
+        if (!d.enabled) return;
+        const uint32_t ch = channels_of(d.attr), points = d.attr.u32PtNumPerFrm;
+        const std::vector<double> gains = next_gains(d, points);
+        for (AoChannel& c : d.channels) {
+            if (!c.enabled) continue;
+            uint32_t done = 0;
+            while (done < points && !c.queue.empty()) {
+                const std::vector<int16_t>& f = c.queue.front();
+                for (; c.front_used < f.size() && done < points; ++done)
+                    for (uint32_t k = 0; k < ch; ++k) c.played.push_back(saturate(f[c.front_used++] * gains[done]));
+                if (c.front_used >= f.size()) {
+                    c.queue.pop_front();
+                    c.front_used = 0;
+                }
+            }
+            if (done < points) ++c.underruns;
+            c.played_total += done;
+            if (c.played.size() > 2 * kPlayedKept) c.played.erase(c.played.begin(), c.played.end() - kPlayedKept);
+        }
+    }
+    d.changed.notify_all();
+}
+
+// Queues sound of the device's channel count; waits for room as `ms` says
+// (0 not at all, -1 without limit). Caller holds the device lock in `l`.
+HI_S32 enqueue(AoDevice& d, int chn, std::vector<int16_t> samples, HI_S32 ms, std::unique_lock<std::mutex>& l) {
+    auto room = [&] {
+        return !d.enabled || !d.channels[chn].enabled || d.channels[chn].queue.size() < d.attr.u32FrmNum;
+    };
+    if (ms < 0) {
+        d.changed.wait(l, room);
+    } else if (ms > 0) {
+        d.changed.wait_for(l, std::chrono::milliseconds(ms), room);
+    }
+    AoChannel& c = d.channels[chn];
+    if (!d.enabled || !c.enabled) return HI_ERR_AO_NOT_ENABLED;
+    if (c.queue.size() >= d.attr.u32FrmNum) return HI_ERR_AO_BUF_FULL;
+    const uint32_t ch = channels_of(d.attr);
+    if (c.resampler) samples = c.resampler->convert(samples.data(), samples.size() / ch);
+    if (!samples.empty()) c.queue.push_back(std::move(samples));
+    return HI_SUCCESS;
+}
+
+// Sound bound to an output channel (from an input or a decoder).
+class BoundSound : public core::AudioReceiver {
+public:
+    void receive_audio(const MPP_CHN_S& sink, const core::AudioRef& frame, bool wait) override {
+        AoDevice& d = device(sink.s32DevId);
+        std::unique_lock<std::mutex> l(d.lock);
+        if (!d.enabled) return;
+        auto samples = convert_channels(frame->samples, frame->channels, channels_of(d.attr));
+        enqueue(d, sink.s32ChnId, std::move(samples), wait ? kBoundWaitMs : 0, l);
+    }
+};
+
+[[maybe_unused]] const bool g_registered = [] {
+    core::register_audio_receiver(HI_ID_AO, new BoundSound);
+    return true;
+}();
+
+void disable_device(int dev) {
+    AoDevice& d = device(dev);
+    d.clock.stop();
+    {
+        std::lock_guard<std::mutex> l(d.lock);
+        d.enabled = false;
+        for (AoChannel& c : d.channels) reset_channel(c);
+    }
+    d.changed.notify_all();
+}
+
+void shut_down() {
+    reset_clock_settings(DeviceKind::kOutput);
+    for (int dev = 0; dev < AO_DEV_MAX_NUM; ++dev) {
+        disable_device(dev);
+        AoDevice& d = device(dev);
+        std::lock_guard<std::mutex> l(d.lock);
+        d.attr_set = false;
+        d.volume_db = 0;
+        d.muted = false;
+        d.fade = {};
+        d.mute_gain = 1.0;
+        for (AoChannel& c : d.channels) c.vqe_set = false;
+    }
+}
+
+bool dev_valid(AUDIO_DEV dev) { return dev >= 0 && dev < AO_DEV_MAX_NUM; }
+bool chn_valid(AO_CHN chn) { return chn >= 0 && chn < AO_MAX_CHN_NUM; }
+
+HI_S32 check_dev(AUDIO_DEV dev) {
+    if (!dev_valid(dev)) return HI_ERR_AO_INVALID_DEVID;
+    if (!core::sys_running()) return HI_ERR_AO_NOT_READY;
+    return HI_SUCCESS;
+}
+
+// Checks of the device calls that need an enabled device, which is locked in `l`.
+HI_S32 lock_device(AUDIO_DEV dev, std::unique_lock<std::mutex>& l) {
+    if (HI_S32 r = check_dev(dev)) return r;
+    l = std::unique_lock<std::mutex>(device(dev).lock);
+    return device(dev).enabled ? HI_SUCCESS : HI_ERR_AO_NOT_ENABLED;
+}
+
+// Checks of the disabling calls: they succeed on a channel that is off and on
+// a disabled device. True when there is something to do, with the device
+// locked in `l`.
+HI_S32 lock_for_disable(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
+    *act = false;
+    if (HI_S32 r = check_dev(dev)) return r;
+    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
+    l = std::unique_lock<std::mutex>(device(dev).lock);
+    *act = device(dev).enabled && device(dev).channels[chn].enabled;
+    return HI_SUCCESS;
+}
+
+HI_S32 lock_channel(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
+    if (HI_S32 r = check_dev(dev)) return r;
+    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
+    if (HI_S32 r = lock_device(dev, l)) return r;
+    if (need_enabled && !device(dev).channels[chn].enabled) return HI_ERR_AO_NOT_ENABLED;
+    return HI_SUCCESS;
+}
+
+}  // namespace
+}  // namespace mpi::audio
+
+using namespace mpi::core;
+using namespace mpi::audio;
+
+extern "C" {
+
+HI_S32 HI_MPI_AO_SetPubAttr(AUDIO_DEV dev, const AIO_ATTR_S* a) {
+    return gate("HI_MPI_AO_SetPubAttr",
+                {dev, a ? int64_t(a->enSamplerate) : -1, a ? int64_t(a->enSoundmode) : -1,
+                 a ? int64_t(a->u32PtNumPerFrm) : -1, a ? int64_t(a->u32ChnCnt) : -1},
+                [&]() -> HI_S32 {
+                    if (HI_S32 r = check_dev(dev)) return r;
+                    if (!a) return HI_ERR_AO_NULL_PTR;
+                    const AttrVerdict v = check_aio_attr(*a);
+                    if (v == AttrVerdict::kIllegal) return HI_ERR_AO_ILLEGAL_PARAM;
+                    if (v == AttrVerdict::kNotSupported) return HI_ERR_AO_NOT_SUPPORT;
+                    AoDevice& d = device(dev);
+                    std::lock_guard<std::mutex> l(d.lock);
+                    if (d.enabled) return HI_ERR_AO_NOT_PERM;
+                    d.attr = *a;
+                    d.attr_set = true;
+                    return HI_SUCCESS;
+                });
+}
+
+HI_S32 HI_MPI_AO_GetPubAttr(AUDIO_DEV dev, AIO_ATTR_S* a) {
+    return gate("HI_MPI_AO_GetPubAttr", {dev}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_dev(dev)) return r;
+        if (!a) return HI_ERR_AO_NULL_PTR;
+        AoDevice& d = device(dev);
+        std::lock_guard<std::mutex> l(d.lock);
+        if (!d.attr_set) return HI_ERR_AO_NOT_CONFIG;
+        *a = d.attr;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_Enable(AUDIO_DEV dev) {
+    return gate("HI_MPI_AO_Enable", {dev}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_dev(dev)) return r;
+        AoDevice& d = device(dev);
+        std::lock_guard<std::mutex> l(d.lock);
+        if (!d.attr_set) return HI_ERR_AO_NOT_CONFIG;
+        if (d.enabled) return HI_SUCCESS;
+        d.enabled = true;
+        d.clock.start(d.attr.u32PtNumPerFrm, d.attr.enSamplerate, [dev] { tick(dev); });
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_Disable(AUDIO_DEV dev) {
+    return gate("HI_MPI_AO_Disable", {dev}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_dev(dev)) return r;
+        disable_device(dev);
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_EnableChn", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
+        device(dev).channels[chn].enabled = true;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_DisableChn", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
+        reset_channel(device(dev).channels[chn]);
+        l.unlock();
+        device(dev).changed.notify_all();
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, AUDIO_SAMPLE_RATE_E rate) {
+    return gate("HI_MPI_AO_EnableReSmp", {dev, chn, rate}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (!valid_rate(rate)) return HI_ERR_AO_ILLEGAL_PARAM;
+        AoDevice& d = device(dev);
+        AoChannel& c = d.channels[chn];
+        if (c.resampler) return HI_ERR_AO_NOT_PERM;
+        c.resampler = std::make_unique<Resampler>(rate, d.attr.enSamplerate, channels_of(d.attr));
+        if (!c.resampler->ok()) {
+            c.resampler.reset();
+            return HI_ERR_AO_NOMEM;
+        }
+        c.resample_rate = rate;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
+        AoChannel& c = device(dev).channels[chn];
+        c.resampler.reset();
+        c.resample_rate = 0;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v) {
+    return gate("HI_MPI_AO_SetVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (!v) return HI_ERR_AO_NULL_PTR;
+        const bool rate_ok = v->s32WorkSampleRate == 8000 || v->s32WorkSampleRate == 16000 ||
+                             v->s32WorkSampleRate == 48000;
+        if ((v->u32OpenMask & ~HI_U32(VQE_MASK_ALL)) || (v->u32OpenMask & VQE_MASK_AEC) || !rate_ok ||
+            v->s32FrameSample < 80 || v->s32FrameSample > 4096 || v->enWorkstate < 0 ||
+            v->enWorkstate >= VQE_WORKSTATE_BUTT)
+            return HI_ERR_AO_ILLEGAL_PARAM;
+        AoChannel& c = device(dev).channels[chn];
+        if (c.vqe_enabled) return HI_ERR_AO_NOT_PERM;
+        c.vqe = *v;
+        c.vqe_set = true;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_GetVqeAttr(AUDIO_DEV dev, AO_CHN chn, AO_VQE_CONFIG_S* v) {
+    return gate("HI_MPI_AO_GetVqeAttr", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (!v) return HI_ERR_AO_NULL_PTR;
+        const AoChannel& c = device(dev).channels[chn];
+        if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
+        *v = c.vqe;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_EnableVqe(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_EnableVqe", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        AoChannel& c = device(dev).channels[chn];
+        if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
+        c.vqe_enabled = true;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_DisableVqe(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        bool act;
+        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
+        if (!act) return HI_SUCCESS;
+        device(dev).channels[chn].vqe_enabled = false;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_SendFrame(AUDIO_DEV dev, AO_CHN chn, const AUDIO_FRAME_S* frm, HI_S32 ms) {
+    return gate("HI_MPI_AO_SendFrame", {dev, chn, frm ? int64_t(frm->u32Len) : -1, ms}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (!frm) return HI_ERR_AO_NULL_PTR;
+        AoDevice& d = device(dev);
+        if (ms < -1 || frm->enSoundmode != d.attr.enSoundmode) return HI_ERR_AO_ILLEGAL_PARAM;
+        auto f = frame_from_record(*frm, channels_of(d.attr));
+        if (!f) return HI_ERR_AO_ILLEGAL_PARAM;
+        return enqueue(d, chn, std::move(f->samples), ms, l);
+    });
+}
+
+HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn) {
+    return gate("HI_MPI_AO_ClearChnBuf", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        AoChannel& c = device(dev).channels[chn];
+        c.queue.clear();
+        c.front_used = 0;
+        l.unlock();
+        device(dev).changed.notify_all();
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_QueryChnStat(AUDIO_DEV dev, AO_CHN chn, AO_CHN_STATE_S* s) {
+    return gate("HI_MPI_AO_QueryChnStat", {dev, chn}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (!s) return HI_ERR_AO_NULL_PTR;
+        AoDevice& d = device(dev);
+        s->u32ChnTotalNum = d.attr.u32FrmNum;
+        s->u32ChnBusyNum = HI_U32(d.channels[chn].queue.size());
+        s->u32ChnFreeNum = s->u32ChnTotalNum - std::min(s->u32ChnTotalNum, s->u32ChnBusyNum);
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_SetVolume(AUDIO_DEV dev, HI_S32 db) {
+    return gate("HI_MPI_AO_SetVolume", {dev, db}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (db < AO_VOLUME_MIN || db > AO_VOLUME_MAX) return HI_ERR_AO_ILLEGAL_PARAM;
+        device(dev).volume_db = db;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_GetVolume(AUDIO_DEV dev, HI_S32* db) {
+    return gate("HI_MPI_AO_GetVolume", {dev}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (!db) return HI_ERR_AO_NULL_PTR;
+        *db = device(dev).volume_db;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_SetMute(AUDIO_DEV dev, HI_BOOL enable, const AUDIO_FADE_S* fade) {
+    return gate("HI_MPI_AO_SetMute", {dev, enable, fade ? int64_t(fade->bFade) : -1}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (enable != HI_TRUE && enable != HI_FALSE) return HI_ERR_AO_ILLEGAL_PARAM;
+        const bool fading = fade && fade->bFade;
+        if (fading && (fade->enFadeInRate < 0 || fade->enFadeInRate >= AUDIO_FADE_RATE_BUTT ||
+                       fade->enFadeOutRate < 0 || fade->enFadeOutRate >= AUDIO_FADE_RATE_BUTT))
+            return HI_ERR_AO_ILLEGAL_PARAM;
+        AoDevice& d = device(dev);
+        d.muted = enable == HI_TRUE;
+        d.fade = fade ? *fade : AUDIO_FADE_S{};
+        if (fading) {
+            const int ms = 1 << (d.muted ? fade->enFadeOutRate : fade->enFadeInRate);
+            d.gain_step = 1000.0 / (double(ms) * double(d.attr.enSamplerate));
+        } else {
+            d.mute_gain = d.muted ? 0.0 : 1.0;
+        }
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_AO_GetMute(AUDIO_DEV dev, HI_BOOL* enable, AUDIO_FADE_S* fade) {
+    return gate("HI_MPI_AO_GetMute", {dev}, [&]() -> HI_S32 {
+        std::unique_lock<std::mutex> l;
+        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (!enable) return HI_ERR_AO_NULL_PTR;
+        *enable = device(dev).muted ? HI_TRUE : HI_FALSE;
+        if (fade) *fade = device(dev).fade;
+        return HI_SUCCESS;
+    });
+}
+
+}  // extern "C"
+
+namespace mpi_test {
+
+std::vector<int16_t> ao_take_played(int dev, int chn) {
+    if (!dev_valid(dev) || !chn_valid(chn)) return {};
+    AoDevice& d = device(dev);
+    std::lock_guard<std::mutex> l(d.lock);
+    return std::exchange(d.channels[chn].played, {});
+}
+
+bool ao_wait_played(int dev, int chn, uint64_t samples, int ms) {
+    if (!dev_valid(dev) || !chn_valid(chn)) return false;
+    AoDevice& d = device(dev);
+    std::unique_lock<std::mutex> l(d.lock);
+    return d.changed.wait_for(l, std::chrono::milliseconds(ms),
+                              [&] { return d.channels[chn].played_total >= samples; });
+}
+
+AoDeviceInfo ao_device(int dev) {
+    if (!dev_valid(dev)) return {};
+    AoDevice& d = device(dev);
+    std::lock_guard<std::mutex> l(d.lock);
+    return {d.attr_set, d.attr, d.enabled, d.volume_db, d.muted, d.fade, d.mute_gain};
+}
+
+AoChannelInfo ao_channel(int dev, int chn) {
+    if (!dev_valid(dev) || !chn_valid(chn)) return {};
+    AoDevice& d = device(dev);
+    std::lock_guard<std::mutex> l(d.lock);
+    const AoChannel& c = d.channels[chn];
+    return {c.enabled, c.resample_rate, c.vqe_set, c.vqe_enabled, c.vqe, uint32_t(c.queue.size()),
+            c.played_total, c.underruns};
+}
+
+}  // namespace mpi_test
