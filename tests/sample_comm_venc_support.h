@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_comm_vpss.h"
 #include "vi_test_support.h"
 
 namespace venc_test {
@@ -69,6 +70,24 @@ inline std::string command_output(const std::string& cmd) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// VPSS group `grp` with channel 0 enabled at width x height, started; pictures
+// injected into the group come out of channel 0.
+inline bool start_vpss(VPSS_GRP grp, HI_U32 width, HI_U32 height) {
+    VPSS_GRP_ATTR_S g{};
+    g.u32MaxW = width;
+    g.u32MaxH = height;
+    g.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    g.stFrameRate = {-1, -1};
+    VPSS_CHN_ATTR_S c[4] = {};
+    c[0].enChnMode = VPSS_CHN_MODE_USER;
+    c[0].u32Width = width;
+    c[0].u32Height = height;
+    c[0].enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
+    c[0].stFrameRate = {-1, -1};
+    const HI_S32 enable[4] = {1, 0, 0, 0};
+    return SAMPLE_COMM_VPSS_Start(grp, enable, &g, c) == HI_SUCCESS;
 }
 
 }  // namespace venc_test
