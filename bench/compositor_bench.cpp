@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ffmpeg_cpu.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "mpi_test.h"
@@ -140,29 +141,11 @@ std::string xstack_graph() {
     return graph + stack + "xstack=inputs=10:layout=" + layout + "[out]";
 }
 
-// Runs ffmpeg; its CPU time (user + system) in ms, or -1.
-double run_ffmpeg(std::vector<std::string> args) {
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // CPU ms per output second of one ffmpeg run over the inputs, averaged over the iterations.
 double measure_ffmpeg(benchmark::State& state, const std::vector<std::string>& args) {
     double cpu_ms = 0;
     for (auto _ : state) {
-        const double ms = run_ffmpeg(args);
+        const double ms = ffmpeg_cpu_ms(args);
         if (ms < 0) {
             state.SkipWithError("ffmpeg failed");
             return -1;

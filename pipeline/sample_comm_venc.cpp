@@ -22,13 +22,9 @@ constexpr Postfix kPostfixes[] = {
 
 // The source frame rate: that of input entry 0's sensor kind.
 HI_S32 source_frame_rate(HI_U32* f) {
-    static SAMPLE_VI_CONFIG_S config;  // large; only its sensor kinds are looked at
-    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_mutex_lock(&lock);
+    SAMPLE_VI_CONFIG_S config = {};
     SAMPLE_COMM_VI_GetSensorInfo(&config);
-    const SAMPLE_SNS_TYPE_E kind = config.astViInfo[0].stSnsInfo.enSnsType;
-    pthread_mutex_unlock(&lock);
-    return SAMPLE_COMM_VI_GetFrameRateBySensor(kind, f);
+    return SAMPLE_COMM_VI_GetFrameRateBySensor(config.astViInfo[0].stSnsInfo.enSnsType, f);
 }
 
 bool uses_gop(PAYLOAD_TYPE_E t) { return t == PT_H264 || t == PT_H265 || t == PT_MJPEG; }

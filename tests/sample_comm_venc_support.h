@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sample_comm_vpss.h"
+#include "mpi_test.h"
+#include "support/vpss_source.h"
 #include "vi_test_support.h"
 
 namespace venc_test {
@@ -72,22 +73,32 @@ inline std::string command_output(const std::string& cmd) {
     return out;
 }
 
-// VPSS group `grp` with channel 0 enabled at width x height, started; pictures
-// injected into the group come out of channel 0.
-inline bool start_vpss(VPSS_GRP grp, HI_U32 width, HI_U32 height) {
-    VPSS_GRP_ATTR_S g{};
-    g.u32MaxW = width;
-    g.u32MaxH = height;
-    g.enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-    g.stFrameRate = {-1, -1};
-    VPSS_CHN_ATTR_S c[4] = {};
-    c[0].enChnMode = VPSS_CHN_MODE_USER;
-    c[0].u32Width = width;
-    c[0].u32Height = height;
-    c[0].enPixelFormat = PIXEL_FORMAT_YVU_SEMIPLANAR_420;
-    c[0].stFrameRate = {-1, -1};
-    const HI_S32 enable[4] = {1, 0, 0, 0};
-    return SAMPLE_COMM_VPSS_Start(grp, enable, &g, c) == HI_SUCCESS;
+using ::start_vpss_source;
+
+// Picture i of a moving test sequence: a diagonal gradient sliding by four
+// pixels a picture, with a bright block crossing it.
+inline mpi_test::PictureRef moving_picture(uint32_t width, uint32_t height, int i) {
+    return mpi::core::make_picture(width, height, [&](mpi::core::ImageView& img) {
+        for (uint32_t y = 0; y < img.height; ++y)
+            for (uint32_t x = 0; x < img.width; ++x) {
+                const bool block = x / 32 == uint32_t(i) % (img.width / 32) && y / 32 == 2;
+                img.plane[0][y * img.stride[0] + x] = block ? 235 : uint8_t(16 + (x + y + 4 * i) % 200);
+            }
+        for (int p = 1; p < 3; ++p)
+            for (uint32_t y = 0; y < img.chroma_height(); ++y)
+                for (uint32_t x = 0; x < img.chroma_width(); ++x)
+                    img.plane[p][y * img.stride[p] + x] = uint8_t(128 + (p == 1 ? 1 : -1) * int((x + 2 * i) % 64) / 2);
+    });
+}
+
+// Waits up to `ms` for `done`; its last answer.
+template <typename F>
+bool wait_for(F&& done, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (done()) return true;
+        usleep(5000);
+    }
+    return done();
 }
 
 }  // namespace venc_test

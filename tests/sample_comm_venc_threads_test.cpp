@@ -23,7 +23,7 @@ class VencThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mpi_test::start_system());
-        ASSERT_TRUE(venc_test::start_vpss(0, 64, 64));
+        ASSERT_TRUE(venc_test::start_vpss_source(0, 64, 64));
     }
     void TearDown() override {
         sample_thread_create = pthread_create;
