@@ -15,8 +15,6 @@
 // Measure: CPU milliseconds per output second (30 frames). Target: compositor
 // / ffmpeg below 1.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ffmpeg_cpu.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "mpi_test.h"
@@ -160,20 +159,7 @@ double run_ffmpeg(const RawInputs& inputs, int frames) {
                                  std::string("[out]"), std::string("-frames:v"), std::to_string(frames),
                                  std::string("-f"), std::string("null"), std::string("-")})
         args.push_back(a);
-    const pid_t child = fork();
-    if (child == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp("ffmpeg", argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return ffmpeg_cpu_ms(std::move(args));
 }
 
 void BM_FfmpegXstackTenWindows(benchmark::State& state) {

@@ -53,6 +53,16 @@ HI_S32 HI_MPI_SYS_SetVIVPSSMode(const VI_VPSS_MODE_S* pstVIVPSSMode);
 HI_VOID* HI_MPI_SYS_Mmap(HI_U64 u64PhyAddr, HI_U32 u32Size);
 HI_S32 HI_MPI_SYS_Munmap(HI_VOID* pVirAddr, HI_U32 u32Size);
 
+/* Allocates u32Len bytes of platform memory, mapped into the process: the
+ * physical address and the process address of its first byte come back. The
+ * block name is free text (may be null); the zone is a memory-zone name, null
+ * or empty for the default zone. The block lives until HI_MPI_SYS_MmzFree or
+ * the end of the process; SYS exit does not free it. */
+HI_S32 HI_MPI_SYS_MmzAlloc(HI_U64* pu64PhyAddr, HI_VOID** ppVirAddr, const HI_CHAR* strMmb, const HI_CHAR* strZone,
+                           HI_U32 u32Len);
+/* Frees a block of HI_MPI_SYS_MmzAlloc, named by both of its addresses. */
+HI_S32 HI_MPI_SYS_MmzFree(HI_U64 u64PhyAddr, HI_VOID* pVirAddr);
+
 #ifdef __cplusplus
 }
 #endif

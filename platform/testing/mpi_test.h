@@ -56,6 +56,14 @@ VI_VPSS_MODE_S vi_vpss_modes();
 std::string sys_mem_zone(const MPP_CHN_S& chn);  // zone set by HI_MPI_SYS_SetMemConfig
 size_t sys_mappings();  // HI_MPI_SYS_Mmap mappings not yet undone by HI_MPI_SYS_Munmap
 
+// Blocks of HI_MPI_SYS_MmzAlloc not yet freed, by physical address.
+struct MmzBlock {
+    uint64_t phys;
+    void* host;
+    uint32_t size;
+};
+std::vector<MmzBlock> mmz_blocks();
+
 // ---- devices ----------------------------------------------------------
 // Every mapping made through the model's "/dev/mem": physical offset, length.
 struct MemMap {
