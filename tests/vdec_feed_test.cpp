@@ -14,6 +14,7 @@
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
 #include "sample_comm_vdec_support.h"
+#include "support/picture_digest.h"
 #include "support/stdout_capture.h"
 
 namespace {
@@ -140,6 +141,36 @@ TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
     EXPECT_LT(msg_->buffend[0], RING_SIZE);
     EXPECT_LT(ring.writer(), 1000000u) << "the writer went on at the ring's start";
     EXPECT_EQ(msg_->dropped[0], 0u);
+}
+
+// The intake writes NAL unit by NAL unit, so the lap may close inside a
+// picture: its slices before the end mark and the rest at the ring's start.
+// Every picture still comes out of the decoder as the clip's own.
+TEST_F(VdecFeed, SlicesWrittenOneByOneAcrossALapCloseDecodeAsTheClip) {
+    picture_digest::DigestSink sink;
+    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    const MPP_CHN_S src = {HI_ID_VDEC, 0, 0}, dst = {HI_ID_VPSS, 1, 0};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+    const Bytes clip = encode_clip(noisy_source(), 24, "-c:v libx264 -preset ultrafast -g 12 -bf 0 "
+                                   "-x264-params slices=4:scenecut=0", "h264");
+    const std::vector<uint64_t> expected = picture_digest::reference_digests(clip);
+    ASSERT_EQ(expected.size(), 24u);
+    Ring ring(msg_.get());
+    {
+        Ring::Lock l;
+        msg_->readerindex[0] = msg_->writerindex[0] = RING_LAP_THRESHOLD + 1 - uint32_t(clip.size() / 2);
+    }
+    start();
+    for (const Bytes& nal : split_nal_units(clip)) {
+        ASSERT_EQ(ring.write(nal), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
+    finish_stream();
+    EXPECT_LT(msg_->buffend[0], RING_SIZE) << "the lap was closed";
+    EXPECT_EQ(sink.digests(), expected);
+    EXPECT_EQ(status_of(0).stVdecDecErr.s32FormatErr, 0);
 }
 
 TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
