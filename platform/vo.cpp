@@ -182,6 +182,17 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     deliver(sink, picture);
 }
 
+void Unit::rebound(const MPP_CHN_S& sink, const PictureRef& latest) {
+    {
+        std::lock_guard<std::mutex> l(lock);
+        if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
+        Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
+        if (!w.enabled) return;
+        w.latest = latest;
+    }
+    if (latest) deliver(sink, latest);
+}
+
 void Unit::reset() {
     for (int d = 0; d < VO_MAX_DEV_NUM; ++d) {
         std::lock_guard<std::mutex> c(control[d]);

@@ -70,6 +70,9 @@ public:
     std::unique_ptr<Compositor> compositor[VO_MAX_DEV_NUM];
 
     void receive(const MPP_CHN_S& sink, const PictureRef& picture) override;
+    // A window shows only pictures of the source bound to it: the picture it
+    // held from the one before goes, also while the window is paused.
+    void rebound(const MPP_CHN_S& sink, const PictureRef& latest) override;
     void reset();
 };
 

@@ -96,6 +96,21 @@ TEST_F(SwitchingTest, ExchangeAndItsUndo) {
     EXPECT_EQ(who_in_pos9, 9);
 }
 
+// A window shows only pictures of the source bound to it: after an exchange
+// with a source that has sent nothing, the big window shows the background,
+// not the picture of the source it showed before, under the new title.
+TEST_F(SwitchingTest, ExchangedWindowsShowOnlyTheirNewSourcesPictures) {
+    const auto camera = mpi_test::solid(384, 216, 255, 0, 0);
+    mpi_test::inject_from({HI_ID_VPSS, 9, 0}, camera);
+    ASSERT_EQ(mpi_test::vo_window(0, 9).latest, camera);
+    switch_to(193);
+    EXPECT_FALSE(mpi_test::vo_window(0, 9).latest) << "source 3 has sent nothing";
+    EXPECT_EQ(mpi_test::vo_window(0, 3).latest, camera) << "source 9's latest picture, at once";
+    const auto third = mpi_test::solid(384, 216, 0, 255, 0);
+    mpi_test::inject_from({HI_ID_VPSS, 3, 0}, third);
+    EXPECT_EQ(mpi_test::vo_window(0, 9).latest, third);
+}
+
 TEST_F(SwitchingTest, LeavingTheNinePlusOneLayoutKeepsTheExchangedSource) {
     switch_to(193);
     switch_to(140);

@@ -41,6 +41,9 @@ struct ConfigCase {
     std::vector<std::string> expected;  // the nine slots
 };
 
+// Test names and failure messages show a case by its name, not by its bytes.
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<std::string> nine(std::vector<std::string> first) {
     first.resize(RTSP_SOURCE_SLOTS);
     return first;

@@ -10,6 +10,7 @@
 
 #include "support/h264_colour.h"
 #include "support/intake_harness.h"
+#include "support/temp_dir.h"
 #include "support/test_rtsp_server_process.h"
 #include "test_stream_colours.h"
 
@@ -108,6 +109,11 @@ struct RoutingCase {
     const char* slotSuffix;
 };
 
+// Test names and failure messages show a case by what it sets, not by its bytes.
+void PrintTo(const RoutingCase& c, std::ostream* os) {
+    *os << "content base " << c.contentBase << (c.slotSuffix[0] ? ", slot URL ending in CR" : "");
+}
+
 class IntakeRouting : public ::testing::TestWithParam<RoutingCase> {};
 
 TEST_P(IntakeRouting, UnitsFindTheirSlot) {
@@ -156,24 +162,27 @@ TEST(IntakeEndDeathTest, StatedRangeClosesTheSessionTwoSecondsAfterItsEnd) {
         ::testing::ExitedWithCode(1), "for up to 3\\.0+ seconds");
 }
 
-// openall in a directory holding the given configuration file (none: no file).
-void runOpenallIn(const char* configuration) {
-    char dir[] = "/tmp/mosaro_intake_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::exit(3);
+// openall in `dir`, holding the given configuration file (none: no file).
+// The test's own process owns the directory and removes it.
+void runOpenallIn(const TempDir& dir, const char* configuration) {
+    if (!dir.ok() || chdir(dir.path().c_str()) != 0) std::exit(3);
     if (configuration != nullptr) std::ofstream(SOURCE_CONFIGURE_FILE) << configuration;
     openall(new message_info);
     std::exit(0);
 }
 
 TEST(IntakeEndDeathTest, MissingConfigurationEndsTheProcessAtStart) {
-    EXPECT_EXIT(runOpenallIn(nullptr), ::testing::ExitedWithCode(1), "fialed open configure file");
+    TempDir dir("mosaro_intake_");
+    EXPECT_EXIT(runOpenallIn(dir, nullptr), ::testing::ExitedWithCode(1), "fialed open configure file");
 }
 
 TEST(IntakeEndDeathTest, UnusableFirstSlotEndsTheProcessAtStart) {
     TestRtspServerProcess server({"--streams", "1"});
     const std::string configuration = "# rtsp://example/commented\n" + server.urls()[0] + "\n";
-    EXPECT_EXIT(runOpenallIn(configuration.c_str()), ::testing::ExitedWithCode(1),
+    TempDir dir("mosaro_intake_");
+    EXPECT_EXIT(runOpenallIn(dir, configuration.c_str()), ::testing::ExitedWithCode(1),
                 "Failed to get a SDP description");
+    EXPECT_TRUE(std::ifstream(dir.file(SOURCE_CONFIGURE_FILE)).good()) << "the run used the test's own directory";
 }
 
 }  // namespace

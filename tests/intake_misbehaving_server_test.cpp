@@ -103,6 +103,9 @@ struct Misbehaviour {
     const char* message;  // what the intake reports
 };
 
+// Test names and failure messages show a case by its name, not by its bytes.
+void PrintTo(const Misbehaviour& c, std::ostream* os) { *os << c.name; }
+
 class IntakeMisbehavingServer : public ::testing::TestWithParam<Misbehaviour> {};
 
 TEST_P(IntakeMisbehavingServer, OnlyTheAffectedClientCloses) {
@@ -188,6 +191,8 @@ struct ParameterSetCase {
     const char* path;
     std::vector<std::string> leading;  // ring 0's units before the stream
 };
+
+void PrintTo(const ParameterSetCase& c, std::ostream* os) { *os << c.name; }
 
 class IntakeParameterSets : public ::testing::TestWithParam<ParameterSetCase> {};
 

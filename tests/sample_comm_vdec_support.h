@@ -8,6 +8,7 @@
 
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
+#include "support/shared_record.h"
 #include "vdec_test_support.h"
 
 namespace vdec_test {
@@ -44,8 +45,7 @@ inline SAMPLE_VDEC_ATTR_S jpeg_channel(HI_U32 width, HI_U32 height, PIXEL_FORMAT
 // The shared record with its rings at their start.
 inline std::unique_ptr<message_info> new_record() {
     std::unique_ptr<message_info> msg(new message_info);
-    std::memset(msg.get(), 0, offsetof(message_info, buff));
-    std::memset(msg->pos, 0, sizeof(message_info) - offsetof(message_info, pos));
+    clear_record_fields(msg.get());
     ringInitAll(msg.get());
     for (int k = 0; k < RING_COUNT; ++k) msg->not_show[k] = -1;
     return msg;

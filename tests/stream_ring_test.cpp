@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stream_ring.h"
+#include "support/shared_record.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ struct Record {
     Record() {
         raw.reset(new uint8_t[sizeof(message_info) + kCanary]);
         msg = reinterpret_cast<message_info*>(raw.get());
-        std::memset(msg, 0, offsetof(message_info, buff));
-        std::memset(reinterpret_cast<uint8_t*>(msg) + offsetof(message_info, pos), 0,
-                    sizeof(message_info) - offsetof(message_info, pos));
+        clear_record_fields(msg);
         std::memset(raw.get() + sizeof(message_info), 0xC5, kCanary);
         ringInitAll(msg);
     }
@@ -34,6 +33,28 @@ struct Record {
     std::unique_ptr<uint8_t[]> raw;
     message_info* msg;
 };
+
+// What test fixtures clear before they start: every field, no ring byte.
+TEST(SharedRecord, ClearingTheFieldsLeavesEveryRingByte) {
+    Record r;
+    for (int k = 0; k < RING_COUNT; ++k) {
+        r.msg->buff[k][0] = r.msg->buff[k][RING_SIZE - 1] = 0xAB;
+        r.msg->not_show[k] = -1;
+        r.msg->buffend[k] = r.msg->generation[k] = r.msg->dropped[k] = r.msg->readerindex[k] = 7;
+    }
+    r.msg->fifofd[0] = r.msg->pos[1] = 5;
+    clear_record_fields(r.msg);
+    for (int k = 0; k < RING_COUNT; ++k) {
+        EXPECT_EQ(r.msg->buff[k][0], 0xAB) << "ring " << k;
+        EXPECT_EQ(r.msg->buff[k][RING_SIZE - 1], 0xAB) << "ring " << k;
+        EXPECT_EQ(r.msg->not_show[k] | int32_t(r.msg->buffend[k] | r.msg->generation[k] | r.msg->dropped[k] |
+                                               r.msg->readerindex[k]),
+                  0)
+            << "ring " << k;
+    }
+    EXPECT_EQ(r.msg->fifofd[0] | r.msg->pos[1], 0);
+    EXPECT_TRUE(r.canary_intact());
+}
 
 TEST(RingHelpers, EdgeValues) {
     EXPECT_EQ(indexAdd(24883199, 1), 0);

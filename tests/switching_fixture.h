@@ -20,6 +20,7 @@
 #include "qv_osd.h"
 #include "sample_comm_vo.h"
 #include "sample_comm_vpss.h"
+#include "support/shared_record.h"
 #include "titles_fixture.h"
 
 using BindingSet = std::set<std::pair<int, int>>;  // (VPSS group, window)
@@ -57,7 +58,7 @@ protected:
         current_vdeio_display_mode = 9;
         who_in_pos9 = 9;
         cmd_confirm = witch_mode_4 = cmd_response = 0;
-        std::memset(msg_.get(), 0, sizeof(message_info) - sizeof msg_->buff);  // the tail is untouched here
+        clear_record_fields(msg_.get());
         for (int k = 0; k < RING_COUNT; ++k) msg_->not_show[k] = -1;
         msg_->pos[0] = msg_->pos[1] = 0;
         log_ = std::tmpfile();

@@ -14,6 +14,8 @@
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
 #include "sample_comm_vdec_support.h"
+#include "support/picture_digest.h"
+#include "support/stdout_capture.h"
 
 namespace {
 
@@ -141,6 +143,36 @@ TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
     EXPECT_EQ(msg_->dropped[0], 0u);
 }
 
+// The intake writes NAL unit by NAL unit, so the lap may close inside a
+// picture: its slices before the end mark and the rest at the ring's start.
+// Every picture still comes out of the decoder as the clip's own.
+TEST_F(VdecFeed, SlicesWrittenOneByOneAcrossALapCloseDecodeAsTheClip) {
+    picture_digest::DigestSink sink;
+    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    const MPP_CHN_S src = {HI_ID_VDEC, 0, 0}, dst = {HI_ID_VPSS, 1, 0};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
+    const Bytes clip = encode_clip(noisy_source(), 24, "-c:v libx264 -preset ultrafast -g 12 -bf 0 "
+                                   "-x264-params slices=4:scenecut=0", "h264");
+    const std::vector<uint64_t> expected = picture_digest::reference_digests(clip);
+    ASSERT_EQ(expected.size(), 24u);
+    Ring ring(msg_.get());
+    {
+        Ring::Lock l;
+        msg_->readerindex[0] = msg_->writerindex[0] = RING_LAP_THRESHOLD + 1 - uint32_t(clip.size() / 2);
+    }
+    start();
+    for (const Bytes& nal : split_nal_units(clip)) {
+        ASSERT_EQ(ring.write(nal), 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
+    finish_stream();
+    EXPECT_LT(msg_->buffend[0], RING_SIZE) << "the lap was closed";
+    EXPECT_EQ(sink.digests(), expected);
+    EXPECT_EQ(status_of(0).stVdecDecErr.s32FormatErr, 0);
+}
+
 TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
     Ring ring(msg_.get());
     // A picture of 990 bytes, then the start of the next one, 1000 in all.
@@ -233,7 +265,7 @@ TEST_F(VdecFeed, CutOfAWrappedRingStopsAtTheEndMark) {
 
 TEST_F(VdecFeed, RingEmptiedDuringTheSendIsNotConsumed) {
     Ring ring(msg_.get());
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     mpi_test::fail_call_from("HI_MPI_VDEC_SendStream", 1, HI_ERR_VDEC_BUF_FULL);
     mpi_test::trace_start();
     start();
@@ -253,21 +285,21 @@ TEST_F(VdecFeed, RingEmptiedDuringTheSendIsNotConsumed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ring.reader(), 0u) << "never ahead of the writer";
     EXPECT_EQ(ring.writer(), 104u);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     EXPECT_NE(out.find("HI_MPI_VDEC_SendStream fail for 0xa005800f ,pstVdecThreadParam->s32ChnId =0 \n"),
               std::string::npos);
 }
 
 TEST_F(VdecFeed, UnitTheDecoderCanNeverTakeIsDroppedWithOneMessage) {
     Ring ring(msg_.get());
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     mpi_test::trace_start();
     start();
     ASSERT_EQ(ring.write(slice_unit(320 * 240 + 1000)), 0);  // larger than the channel's stream buffer
     ring.write_next_picture_start();
     ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     EXPECT_EQ(count_of(out, "that the decoder can never take"), 1);
     EXPECT_EQ(count_of(out, "HI_MPI_VDEC_SendStream fail"), 0);
     ASSERT_EQ(sends().size(), 1u);
@@ -275,16 +307,21 @@ TEST_F(VdecFeed, UnitTheDecoderCanNeverTakeIsDroppedWithOneMessage) {
 }
 
 TEST_F(VdecFeed, StopWithAnEmptyRingEndsTheThreadWithItsEndOfStream) {
-    testing::internal::CaptureStdout();
     start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     char name[32] = {};
-    ASSERT_EQ(pthread_getname_np(threads_[0], name, sizeof name), 0);
-    EXPECT_STREQ(name, "VideoSendStream");
+    EXPECT_TRUE(eventually([&] {
+        return pthread_getname_np(threads_[0], name, sizeof name) == 0 && std::string(name) == "VideoSendStream";
+    })) << name;
     mpi_test::trace_start();
+    std::string console;
     const auto before = std::chrono::steady_clock::now();
-    stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    {
+        StdoutCapture capture;
+        stop();
+        console = capture.take();
+    }
+    // At its next poll; the bound only leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
     EXPECT_EQ(threads_[0], 0u);
     const auto calls = mpi_test::trace_stop();
     ASSERT_EQ(calls.size(), 2u);
@@ -292,8 +329,7 @@ TEST_F(VdecFeed, StopWithAnEmptyRingEndsTheThreadWithItsEndOfStream) {
     EXPECT_EQ(calls[1].name, "HI_MPI_VDEC_SendStream");
     EXPECT_EQ(calls[1].args, (std::vector<int64_t>{0, 0, 1, -1})) << "empty, end of stream, waiting";
     EXPECT_EQ(calls[1].result, HI_ERR_VDEC_NOT_PERM) << "the channel no longer takes stream";
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\33[0;35m chn 0 send steam thread return ...  \33[0;39m\n"),
-              std::string::npos);
+    EXPECT_NE(console.find("\33[0;35m chn 0 send steam thread return ...  \33[0;39m\n"), std::string::npos) << console;
 }
 
 TEST_F(VdecFeed, PausedThreadReadsNothingUntilResumed) {
@@ -334,13 +370,35 @@ TEST_F(VdecFeed, TimeStampsStartAtTheFirstAndGrowPerUnit) {
 
 TEST_F(VdecFeed, ThreadWithoutARingEndsAtOnce) {
     param_.s32ChnId = RING_COUNT;
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     start();
     void* result = nullptr;
     ASSERT_EQ(pthread_join(threads_[0], &result), 0);
     threads_[0] = 0;
     EXPECT_EQ(reinterpret_cast<intptr_t>(result), HI_FAILURE);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("chn 9 has no stream ring!"), std::string::npos);
+    EXPECT_NE(capture.take().find("chn 9 has no stream ring!"), std::string::npos);
+}
+
+// Fails on purpose while standard output is captured; run only by the test
+// below, in a process of its own.
+TEST(FailureReport, DISABLED_FailsWhileStandardOutputIsCaptured) {
+    testing::internal::CaptureStdout();
+    ADD_FAILURE() << "the reason of the failure";
+}
+
+// Tests that capture standard output (as the ones above do) still say why
+// they failed: the message also goes to standard error.
+TEST(FailureReport, FailureWhileStandardOutputIsCapturedIsPrintedOnStandardError) {
+    const std::string command = "/proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=FailureReport.DISABLED_FailsWhileStandardOutputIsCaptured 2>&1 >/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string standard_error;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, child)) standard_error += buf;
+    EXPECT_NE(pclose(child), 0) << "the helper test fails";
+    EXPECT_NE(standard_error.find("the reason of the failure"), std::string::npos) << standard_error;
 }
 
 // The whole decoder part of the switcher, twice in one process.

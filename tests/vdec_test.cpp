@@ -342,6 +342,7 @@ TEST_F(Vdec, ParameterSetsBetweenTheSlicesOfAPictureKeepItWhole) {
         if ((u[0] & 0x1F) == 8 && pps.empty()) pps = u;
     }
     ASSERT_FALSE(sps.empty() || pps.empty());
+    int sent = 0;
     for (const auto& au : access_units(units)) {
         Bytes packet;
         const auto append = [&](const Bytes& u) {
@@ -356,6 +357,9 @@ TEST_F(Vdec, ParameterSetsBetweenTheSlicesOfAPictureKeepItWhole) {
             append(u);
         }
         ASSERT_EQ(send(1, packet), HI_SUCCESS);
+        ++sent;
+        EXPECT_TRUE(eventually([&] { return int(sink.digests().size()) >= sent - 1; }, 2))
+            << "a picture is decoded as soon as the next one begins";
     }
     ASSERT_EQ(send_end_of_stream(1), HI_SUCCESS);
     ASSERT_TRUE(eventually([&] { return status_of(1).u32LeftStreamFrames == 0; }));

@@ -108,6 +108,29 @@ TEST_F(Vo, PausedWindowHoldsItsPictureUntilResumed) {
     EXPECT_FALSE(mpi_test::vo_window(0, 3).latest) << "re-enabled windows start empty";
 }
 
+// After a new binding a window shows the new source's latest picture, or the
+// background until that source's first picture: never the one before's.
+TEST_F(Vo, WindowShowsOnlyPicturesOfTheSourceBoundToIt) {
+    output_test::start_device_and_layer();
+    start_window(0, {0, 0, 1920, 1080});
+    const MPP_CHN_S shown{HI_ID_VPSS, 1, 0}, silent{HI_ID_VPSS, 2, 0}, window{HI_ID_VO, 0, 0};
+    mpi_test::inject_from(shown, mpi_test::solid(640, 360, kRed.r, kRed.g, kRed.b));
+    ASSERT_EQ(HI_MPI_SYS_Bind(&shown, &window), HI_SUCCESS);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kRed));
+
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&shown, &window), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_Bind(&silent, &window), HI_SUCCESS);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kBlue)) << "the new source has sent nothing yet";
+    mpi_test::inject_from(silent, mpi_test::solid(640, 360, kGreen.r, kGreen.g, kGreen.b));
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kGreen));
+
+    ASSERT_EQ(HI_MPI_VO_PauseChn(0, 0), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&silent, &window), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_SYS_Bind(&shown, &window), HI_SUCCESS);
+    EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 960, 540, kRed))
+        << "a paused window holds the latest picture of its new source";
+}
+
 TEST_F(Vo, LayerImageIsShownInItsDisplayRectangle) {
     VO_PUB_ATTR_S pub{};
     pub.u32BgColor = 0xFFFFFF;

@@ -111,14 +111,14 @@ HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
         }
         b = std::make_shared<Binding>(Binding{source, sink});
         g.bindings.push_back(b);
-        auto pic = g.latest.find(key_of(source));
         auto r = g.receivers.find(sink.enModId);
-        if (pic == g.latest.end() || r == g.receivers.end()) return HI_SUCCESS;
-        latest = pic->second;
+        if (r == g.receivers.end()) return HI_SUCCESS;
+        auto pic = g.latest.find(key_of(source));
+        if (pic != g.latest.end()) latest = pic->second;
         receiver = r->second;
         ++b->in_flight;
     }
-    receiver->receive(sink, latest);
+    receiver->rebound(sink, latest);
     std::lock_guard<std::mutex> l(g.lock);
     if (--b->in_flight == 0) g.idle.notify_all();
     return HI_SUCCESS;

@@ -17,6 +17,12 @@ public:
     virtual ~Receiver() = default;
     // Runs on the producing unit's thread; it must not bind or unbind.
     virtual void receive(const MPP_CHN_S& sink, const PictureRef& picture) = 0;
+    // A source was bound to `sink`: from now on the sink holds only that
+    // source's pictures, beginning with `latest` (none before its first).
+    // Runs in the bind call; it must not bind or unbind.
+    virtual void rebound(const MPP_CHN_S& sink, const PictureRef& latest) {
+        if (latest) receive(sink, latest);
+    }
 };
 
 void register_receiver(MOD_ID_E module, Receiver* receiver);
@@ -37,7 +43,8 @@ void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver);
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
 
-// Binds, and hands the sink the source's latest picture at once.
+// Binds, and hands the sink the source's latest picture at once (or tells it
+// that the source has none yet).
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink);
 // Removes the binding and waits until no delivery over it is in flight.
 HI_S32 unbind(const MPP_CHN_S& source, const MPP_CHN_S& sink);

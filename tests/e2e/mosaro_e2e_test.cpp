@@ -19,6 +19,7 @@
 #include "mpi_test.h"
 #include "mpi_test_rgn.h"
 #include "qv_osd.h"
+#include "support/temp_dir.h"
 #include "test_stream_colours.h"
 #include "titles_fixture.h"
 #include "y4m_tap.h"
@@ -377,6 +378,47 @@ TEST_F(MosaroRun, LastSourceClosingEndsTheRun) {
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << tail(mosaro_->out());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(mosaro_->err().find("Received RTCP \"BYE\""), std::string::npos);
+}
+
+// Nine moving streams of eight slices a picture, as cameras send them: every
+// decoder decodes its stream without an error, and every unit the switcher
+// hands a decoder begins with a picture.
+TEST_F(MosaroRun, MovingMultiSliceStreamsDecodeCleanly) {
+    TempDir clip_dir("mosaro-e2e-clip-");
+    ASSERT_TRUE(clip_dir.ok());
+    const std::string clip = clip_dir.file("clip.h264");
+    const std::string encode = "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30 "
+                               "-frames:v 60 -c:v libx264 -preset ultrafast -bf 0 -g 30 "
+                               "-x264-params scenecut=0:slices=8 -f h264 -y " + clip;
+    ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
+    start(9, 9, {}, {"--file", clip});
+
+    // Two seconds of stream on every channel.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    std::map<int, long> packets;
+    for (bool all = false; !all && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(500ms);
+        packets = received();
+        all = packets.size() == 9;
+        for (const auto& [chn, n] : packets) all = all && n >= 60;
+    }
+    ASSERT_EQ(packets.size(), 9u) << tail(mosaro_->out());
+    for (const auto& [chn, n] : packets) ASSERT_GE(n, 60) << "channel " << chn << "\n" << tail(mosaro_->out());
+
+    const size_t from = mosaro_->out().size();
+    mosaro_->write_stdin("q\n");
+    const size_t last = mosaro_->wait_for_out("chn:8,", from, 5s);
+    ASSERT_NE(last, std::string::npos);
+    const size_t counters = mosaro_->wait_for_out("s32PicBufSizeErrSet", last, 5s);
+    ASSERT_NE(counters, std::string::npos);
+    ASSERT_NE(mosaro_->wait_for_out("\n", counters, 2s), std::string::npos);
+    const std::string status = mosaro_->out().substr(from);
+    EXPECT_EQ(count_of(status, "FormatErr:0,    s32PicSizeErrSet:0,  s32StreamUnsprt:0,  s32PackErr:0,  "
+                               "u32PrtclNumErrSet:0,  s32RefErrSet:0,  s32PicBufSizeErrSet:0  "),
+              9u)
+        << status;
+    EXPECT_EQ(count_of(status, "DecodeFrames:0,"), 0u) << status;
+    EXPECT_EQ(mosaro_->out().find("can not find H264 start code"), std::string::npos) << tail(mosaro_->out());
 }
 
 TEST_F(MosaroRun, SignalBeforeTheConsoleEndsTakesTheDefaultAction) {
