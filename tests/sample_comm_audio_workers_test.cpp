@@ -235,7 +235,13 @@ TEST_F(AudioWorkers, StreamWorkerWritesEveryPacketAndFeedsTheDecoder) {
 // ---- the file decoder ---------------------------------------------------------------
 
 TEST_F(AudioWorkers, FileDecoderSendsPiecesThenEndOfStreamAndStartsOver) {
+    // The decoded sound goes to an output, played fast, so that the decoder
+    // always has room.
+    const AIO_ATTR_S attr = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO, 320);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    mpi_test::ao_clock_speed(0, 20.0);
     ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, PT_G711A), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 0), 0);
     mpi_test::trace_start();
     ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdFileAdec(0, file_with(1000)), 0);
     ASSERT_TRUE(eventually([] { return count_calls("HI_MPI_ADEC_SendEndOfStream") >= 2; }));
