@@ -320,6 +320,7 @@ TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
     }
     ASSERT_TRUE(mpi_test::ao_wait_played(0, 0, 10 * kPoints, 2000));
     const auto played = mpi_test::ao_take_played(0, 0);
+    ASSERT_GE(played.size(), 10 * kPoints);
     int crossings = 0;
     for (size_t i = kPoints + 1; i < 9 * kPoints; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
     EXPECT_NEAR(crossings, 8 * kPoints / 16, 2);
