@@ -188,6 +188,75 @@ TEST_F(Audio, DeviceDisableClearsItsChannels) {
     EXPECT_EQ(HI_MPI_AI_GetFrame(1, 1, &f, nullptr, 0), HI_ERR_AI_NOT_ENABLED);
 }
 
+TEST_F(Audio, DeviceAttributesAreChecked) {
+    struct Case {
+        const char* what;
+        void (*change)(AIO_ATTR_S&);
+        HI_S32 ai_code, ao_code;
+    };
+    const Case cases[] = {
+        {"valid", [](AIO_ATTR_S&) {}, HI_SUCCESS, HI_SUCCESS},
+        {"rate 50000", [](AIO_ATTR_S& a) { a.enSamplerate = AUDIO_SAMPLE_RATE_E(50000); }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"8-bit", [](AIO_ATTR_S& a) { a.enBitwidth = AUDIO_BIT_WIDTH_8; }, HI_ERR_AI_NOT_SUPPORT,
+         HI_ERR_AO_NOT_SUPPORT},
+        {"stereo on one slot", [](AIO_ATTR_S& a) { a.u32ChnCnt = 1; }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"3 slots", [](AIO_ATTR_S& a) { a.u32ChnCnt = 3; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"79 points", [](AIO_ATTR_S& a) { a.u32PtNumPerFrm = 79; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"2049 points", [](AIO_ATTR_S& a) { a.u32PtNumPerFrm = 2049; }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"queue of 1", [](AIO_ATTR_S& a) { a.u32FrmNum = 1; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"queue of 51", [](AIO_ATTR_S& a) { a.u32FrmNum = 51; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+    };
+    for (const Case& c : cases) {
+        AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO, 1024, 30);
+        c.change(a);
+        EXPECT_EQ(HI_MPI_AI_SetPubAttr(0, &a), c.ai_code) << c.what;
+        EXPECT_EQ(HI_MPI_AO_SetPubAttr(0, &a), c.ao_code) << c.what;
+    }
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO);
+    EXPECT_EQ(HI_MPI_AI_SetPubAttr(2, &a), HI_ERR_AI_INVALID_DEVID);
+    EXPECT_EQ(HI_MPI_AO_Enable(1), HI_ERR_AO_NOT_CONFIG);
+    start_ai(0, a);
+    EXPECT_EQ(HI_MPI_AI_SetPubAttr(0, &a), HI_ERR_AI_NOT_PERM) << "while enabled";
+    EXPECT_EQ(HI_MPI_AI_EnableChn(0, 2), HI_ERR_AI_INVALID_CHNID) << "two mono slots: channels 0 and 1";
+}
+
+TEST_F(Audio, InputChannelSettingsAreChecked) {
+    start_ai(0, aio_attr(AUDIO_SAMPLE_RATE_16000, AUDIO_SOUND_MODE_MONO), 0, 0);
+    AUDIO_FRAME_S f{};
+    EXPECT_EQ(HI_MPI_AI_GetFrame(0, 0, &f, nullptr, 0), HI_ERR_AI_NOT_PERM) << "no user queue";
+    EXPECT_EQ(HI_MPI_AI_EnableVqe(0, 0), HI_ERR_AI_NOT_CONFIG);
+    AI_TALKVQE_CONFIG_S talk{};
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "zero-filled record";
+    talk.u32OpenMask = VQE_MASK_AEC | VQE_MASK_AGC;
+    talk.s32WorkSampleRate = 16000;
+    talk.s32FrameSample = 160;
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 3, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "no output device 3";
+    talk.s32WorkSampleRate = 48000;
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "talk works at 8 or 16 kHz";
+    talk.s32WorkSampleRate = 16000;
+    ASSERT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AI_EnableVqe(0, 0), HI_SUCCESS);
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_NOT_PERM) << "while VQE is on";
+    const auto c = mpi_test::ai_channel(0, 0);
+    EXPECT_EQ(c.vqe_kind, 2);
+    EXPECT_EQ(c.talk_ao_dev, 1);
+    EXPECT_EQ(c.talk_vqe.u32OpenMask, talk.u32OpenMask);
+
+    // The sound passes VQE unchanged.
+    const AI_CHN_PARAM_S p{4};
+    ASSERT_EQ(HI_MPI_AI_SetChnParam(0, 0, &p), HI_SUCCESS);
+    const auto sound = chirp(kPoints, 16000);
+    mpi_test::ai_feed(0, 0, sound);
+    ASSERT_EQ(HI_MPI_AI_GetFrame(0, 0, &f, nullptr, 1000), HI_SUCCESS);
+    EXPECT_EQ(samples_of(f), sound);
+    EXPECT_EQ(HI_MPI_AI_ReleaseFrame(0, 0, &f, nullptr), HI_SUCCESS);
+    const AI_CHN_PARAM_S too_deep{MAX_AUDIO_FRAME_NUM + 1};
+    EXPECT_EQ(HI_MPI_AI_SetChnParam(0, 0, &too_deep), HI_ERR_AI_ILLEGAL_PARAM);
+}
+
 TEST_F(Audio, InputResamplingKeepsFrameLengthAndPitch) {
     start_ai(0, aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO));
     ASSERT_EQ(HI_MPI_AI_EnableReSmp(0, 0, AUDIO_SAMPLE_RATE_16000), HI_SUCCESS);
@@ -320,6 +389,7 @@ TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
     }
     ASSERT_TRUE(mpi_test::ao_wait_played(0, 0, 10 * kPoints, 2000));
     const auto played = mpi_test::ao_take_played(0, 0);
+    ASSERT_GE(played.size(), 10 * kPoints);
     int crossings = 0;
     for (size_t i = kPoints + 1; i < 9 * kPoints; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
     EXPECT_NEAR(crossings, 8 * kPoints / 16, 2);

@@ -284,7 +284,12 @@ HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_EnableChn", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
         if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        device(dev).channels[chn].enabled = true;
+        AoChannel& c = device(dev).channels[chn];
+        if (!c.enabled) {
+            c.played.clear();
+            c.played_total = c.underruns = 0;
+        }
+        c.enabled = true;
         return HI_SUCCESS;
     });
 }
