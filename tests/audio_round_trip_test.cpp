@@ -90,8 +90,8 @@ protected:
         const AIO_ATTR_S attr = aio_attr(r.rate, r.mode, r.points);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAi(0, 2, &attr, r.rate, HI_FALSE, nullptr, 0), 0);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 2, &attr, r.rate, HI_FALSE), 0);
-        mpi_test::ai_clock_speed(0, 8.0);
-        mpi_test::ao_clock_speed(0, 8.0);
+        mpi_test::ai_clock_speed(0, 4.0);
+        mpi_test::ao_clock_speed(0, 4.0);
     }
     void bind_channels() {
         ASSERT_EQ(SAMPLE_COMM_AUDIO_AencBindAi(0, 0, 0), 0);
