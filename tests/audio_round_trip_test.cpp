@@ -176,6 +176,11 @@ TEST_P(AacRoundTrip, ChirpAt48kHzStereoThroughAacLc128k) {
     RecordProperty("decoded_snr_db", std::to_string(m.snr_db));
     expect_played_matches(chirp, 2, 4096, 20.0);
     EXPECT_EQ(mpi_test::adec_channel(0).errors, 0u);
+    AAC_FRAME_INFO_S info{};
+    ASSERT_EQ(HI_MPI_ADEC_GetFrmInfo(0, &info), 0);
+    EXPECT_EQ(info.s32Samplerate, 48000);
+    EXPECT_EQ(info.s32Profile, 1);  // AAC-LC
+    EXPECT_NEAR(info.s32BitRate, 128000, 128000) << "one frame's rate";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AacRoundTrip,
