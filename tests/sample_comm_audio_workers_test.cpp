@@ -178,6 +178,32 @@ TEST_F(AudioWorkers, AFailedThreadStartLeavesTheRecordIdle) {
     stdout_of([] { EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAoVolCtrl(1), 0); });
 }
 
+TEST_F(AudioWorkers, DestroyingAllStopsEveryKindOfWorker) {
+    start_input();
+    encoder_with_packets(0);
+    const AIO_ATTR_S attr = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO, 320);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(2, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    mpi_test::ao_clock_speed(0, 20.0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(31, PT_G711A), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 31), 0);
+    const std::string out = stdout_of([&] {
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAiAo(0, 0, 0, 0), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 31, file_with(0, "wb")), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdFileAdec(31, file_with(1000)), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(2), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryAllTrd(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    });
+    EXPECT_EQ(gs_stSampleAi[0].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAenc[0].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAdec[31].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAo[2].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAenc[0].pfd, nullptr);
+    EXPECT_EQ(gs_stSampleAdec[31].pfd, nullptr);
+}
+
 // ---- releasing ----------------------------------------------------------------------
 
 TEST_F(AudioWorkers, CaptureWorkerReleasesAFrameTheEncoderRefused) {
