@@ -359,19 +359,53 @@ TEST_F(Audio, VolumeIsAGainAndMuteFades) {
     EXPECT_EQ(got.enFadeOutRate, AUDIO_FADE_RATE_16);
 }
 
-TEST_F(Audio, OutputChannelsAndTheirDisablesAreIdempotent) {
-    start_ao(2, aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO));
-    EXPECT_EQ(HI_MPI_AO_EnableChn(2, 0), HI_SUCCESS) << "enabled twice";
+// A stereo device started and stopped channel by channel with a count of 2:
+// the second pass names channel 1, which is never enabled.
+TEST_F(Audio, StereoStartAndStopPassesSucceedChannelByChannel) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO);
+    ASSERT_EQ(HI_MPI_AO_SetPubAttr(2, &a), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AO_Enable(2), HI_SUCCESS);
+    AO_VQE_CONFIG_S vqe{};
+    vqe.u32OpenMask = VQE_MASK_HPF;
+    vqe.s32WorkSampleRate = 48000;
+    vqe.s32FrameSample = 480;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AO_EnableChn(2, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, i, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_SetVqeAttr(2, i, &vqe), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableVqe(2, i), HI_SUCCESS) << i;
+    }
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 2), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 3), HI_ERR_AO_INVALID_CHNID);
     EXPECT_EQ(HI_MPI_AO_EnableChn(3, 0), HI_ERR_AO_INVALID_DEVID);
-    EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, 0), HI_SUCCESS) << "resampling that is off";
-    EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, 0, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 8000u);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 1).enabled);
+
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(HI_MPI_AO_DisableChn(2, 0), HI_SUCCESS);
-        EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableChn(2, i), HI_SUCCESS) << i;
     }
-    EXPECT_FALSE(mpi_test::ao_device(2).enabled);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 0u);
+    EXPECT_TRUE(mpi_test::ao_channel(2, 2).enabled) << "channel 2 stays until the device stops";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 2).enabled);
+
+    // The input: two stereo channels on four slots, one pass per channel.
+    AIO_ATTR_S in = a;
+    in.u32ChnCnt = 4;
+    ASSERT_EQ(HI_MPI_AI_SetPubAttr(1, &in), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AI_Enable(1), HI_SUCCESS);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AI_EnableChn(1, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_EnableReSmp(1, i, AUDIO_SAMPLE_RATE_16000), HI_SUCCESS) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(HI_MPI_AI_DisableReSmp(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableVqe(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableChn(1, i), HI_SUCCESS) << i;
+    }
+    EXPECT_EQ(HI_MPI_AI_Disable(1), HI_SUCCESS);
 }
 
 TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
