@@ -773,6 +773,22 @@ TEST_F(Audio, DecoderBoundToAnOutputPlaysEverythingInOrder) {
     ASSERT_EQ(HI_MPI_SYS_UnBind(&adec, &ao), HI_SUCCESS);
 }
 
+TEST_F(Audio, InputBoundToAnOutputIsHeardThere) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO, 480, 8);
+    start_ai(1, a, 0, 0);
+    start_ao(0, a, 1);
+    const MPP_CHN_S ai{HI_ID_AI, 1, 0}, ao{HI_ID_AO, 0, 1};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&ai, &ao), HI_SUCCESS);
+    MPP_CHN_S src{};
+    ASSERT_EQ(HI_MPI_SYS_GetBindbyDest(&ao, &src), HI_SUCCESS);
+    EXPECT_EQ(src.enModId, HI_ID_AI);
+    const auto sound = chirp(10 * 480, 48000, 2);
+    mpi_test::ai_feed(1, 0, sound);
+    ASSERT_TRUE(mpi_test::ao_wait_played(0, 1, 10 * 480, 3000));
+    EXPECT_EQ(mpi_test::ao_take_played(0, 1), sound);
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&ai, &ao), HI_SUCCESS);
+}
+
 TEST_F(Audio, BindingsJoinOnlySoundUnitsInTheirDirections) {
     struct Case {
         MPP_CHN_S src, dst;
