@@ -359,19 +359,53 @@ TEST_F(Audio, VolumeIsAGainAndMuteFades) {
     EXPECT_EQ(got.enFadeOutRate, AUDIO_FADE_RATE_16);
 }
 
-TEST_F(Audio, OutputChannelsAndTheirDisablesAreIdempotent) {
-    start_ao(2, aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO));
-    EXPECT_EQ(HI_MPI_AO_EnableChn(2, 0), HI_SUCCESS) << "enabled twice";
+// A stereo device started and stopped channel by channel with a count of 2:
+// the second pass names channel 1, which is never enabled.
+TEST_F(Audio, StereoStartAndStopPassesSucceedChannelByChannel) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO);
+    ASSERT_EQ(HI_MPI_AO_SetPubAttr(2, &a), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AO_Enable(2), HI_SUCCESS);
+    AO_VQE_CONFIG_S vqe{};
+    vqe.u32OpenMask = VQE_MASK_HPF;
+    vqe.s32WorkSampleRate = 48000;
+    vqe.s32FrameSample = 480;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AO_EnableChn(2, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, i, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_SetVqeAttr(2, i, &vqe), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableVqe(2, i), HI_SUCCESS) << i;
+    }
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 2), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 3), HI_ERR_AO_INVALID_CHNID);
     EXPECT_EQ(HI_MPI_AO_EnableChn(3, 0), HI_ERR_AO_INVALID_DEVID);
-    EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, 0), HI_SUCCESS) << "resampling that is off";
-    EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, 0, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 8000u);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 1).enabled);
+
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(HI_MPI_AO_DisableChn(2, 0), HI_SUCCESS);
-        EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableChn(2, i), HI_SUCCESS) << i;
     }
-    EXPECT_FALSE(mpi_test::ao_device(2).enabled);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 0u);
+    EXPECT_TRUE(mpi_test::ao_channel(2, 2).enabled) << "channel 2 stays until the device stops";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 2).enabled);
+
+    // The input: two stereo channels on four slots, one pass per channel.
+    AIO_ATTR_S in = a;
+    in.u32ChnCnt = 4;
+    ASSERT_EQ(HI_MPI_AI_SetPubAttr(1, &in), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AI_Enable(1), HI_SUCCESS);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AI_EnableChn(1, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_EnableReSmp(1, i, AUDIO_SAMPLE_RATE_16000), HI_SUCCESS) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(HI_MPI_AI_DisableReSmp(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableVqe(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableChn(1, i), HI_SUCCESS) << i;
+    }
+    EXPECT_EQ(HI_MPI_AI_Disable(1), HI_SUCCESS);
 }
 
 TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
@@ -737,6 +771,22 @@ TEST_F(Audio, DecoderBoundToAnOutputPlaysEverythingInOrder) {
     for (size_t i = 0; i < played.size(); i += 2) left.push_back(played[i]);
     EXPECT_EQ(left, sound);
     ASSERT_EQ(HI_MPI_SYS_UnBind(&adec, &ao), HI_SUCCESS);
+}
+
+TEST_F(Audio, InputBoundToAnOutputIsHeardThere) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO, 480, 8);
+    start_ai(1, a, 0, 0);
+    start_ao(0, a, 1);
+    const MPP_CHN_S ai{HI_ID_AI, 1, 0}, ao{HI_ID_AO, 0, 1};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&ai, &ao), HI_SUCCESS);
+    MPP_CHN_S src{};
+    ASSERT_EQ(HI_MPI_SYS_GetBindbyDest(&ao, &src), HI_SUCCESS);
+    EXPECT_EQ(src.enModId, HI_ID_AI);
+    const auto sound = chirp(10 * 480, 48000, 2);
+    mpi_test::ai_feed(1, 0, sound);
+    ASSERT_TRUE(mpi_test::ao_wait_played(0, 1, 10 * 480, 3000));
+    EXPECT_EQ(mpi_test::ao_take_played(0, 1), sound);
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&ai, &ao), HI_SUCCESS);
 }
 
 TEST_F(Audio, BindingsJoinOnlySoundUnitsInTheirDirections) {
