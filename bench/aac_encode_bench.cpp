@@ -113,7 +113,10 @@ void BM_AacEncodeAencVersusFfmpeg(benchmark::State& state) {
     const auto pcm = dir / "in.pcm", one_frame = dir / "one.pcm";
     write_pcm(pcm, static_cast<size_t>(kRate) * kSeconds);
     write_pcm(one_frame, kFrame);
-    if (!mpi_test::start_system() || HI_MPI_AENC_AacInit() != HI_SUCCESS) {
+    // Registrations last for the process: a later repetition finds it made.
+    const bool system = mpi_test::start_system();
+    const HI_S32 registered = HI_MPI_AENC_AacInit();
+    if (!system || (registered != HI_SUCCESS && registered != HI_ERR_AENC_EXIST)) {
         state.SkipWithError("the audio platform did not start");
         return;
     }
@@ -139,7 +142,7 @@ void BM_AacEncodeAencVersusFfmpeg(benchmark::State& state) {
     mpi_test::reset_platform();
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_AacEncodeAencVersusFfmpeg)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AacEncodeAencVersusFfmpeg)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
