@@ -160,7 +160,7 @@ TEST_F(AudioWorkers, AFailedThreadStartLeavesTheRecordIdle) {
     ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
     pthread_attr_init(&huge);
     // No address space holds such a stack: the next thread cannot start.
-    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 47), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 62), 0);
     ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
     HI_S32 ret = 0;
     const std::string out = stdout_of([&] { ret = SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(1); });
