@@ -161,6 +161,18 @@ TEST(AacFraming, LatmIsTheLoasFrameWithoutItsSyncLayer) {
     }
 }
 
+TEST(AacFraming, AFrameOverTheCapacityIsRefusedAndNothingWrittenPastIt) {
+    const std::vector<uint8_t> raw(1530, 0x33);
+    std::vector<uint8_t> out(AAC_ENC_MAX_FRAME_BYTES + 16, 0xEE);
+    const mpi::aac::StreamFacts facts{2, 3, 2};
+    EXPECT_EQ(mpi::aac::write_frame(mpi::aac::Transport::kAdts, facts, raw.data(), 1529, out.data(), AAC_ENC_MAX_FRAME_BYTES),
+              AAC_ENC_MAX_FRAME_BYTES);
+    for (auto transport : {mpi::aac::Transport::kAdts, mpi::aac::Transport::kLoas, mpi::aac::Transport::kLatm}) {
+        EXPECT_EQ(mpi::aac::write_frame(transport, facts, raw.data(), raw.size(), out.data(), AAC_ENC_MAX_FRAME_BYTES), -1);
+        for (size_t i = AAC_ENC_MAX_FRAME_BYTES; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE);
+    }
+}
+
 TEST(AacDecoder, RefusesBareLatmWhichHasNoFrameDelimiter) {
     EXPECT_EQ(AACInitDecoder(AACDEC_LATM), nullptr);
 }

@@ -101,10 +101,16 @@ TEST_F(AacAdapter, OpenEdgeRows) {
     AENC_ATTR_AAC_S width8 = attr(AAC_TYPE_AACLC, 128000, 48000, AUDIO_SOUND_MODE_STEREO);
     width8.enBitWidth = AUDIO_BIT_WIDTH_8;
     AENC_ATTR_AAC_S mode2 = attr(AAC_TYPE_AACLC, 128000, 48000, AUDIO_SOUND_MODE_BUTT);
+    // Two faults each: the earlier check speaks.
+    AENC_ATTR_AAC_S width8_mode2 = mode2;
+    width8_mode2.enBitWidth = AUDIO_BIT_WIDTH_8;
+    AENC_ATTR_AAC_S mode2_eld_adts = attr(AAC_TYPE_AACELD, 256000, 48000, AUDIO_SOUND_MODE_BUTT);
     const Row rows[] = {
         {"LC stereo 48000 at 128000", attr(AAC_TYPE_AACLC, 128000, 48000, AUDIO_SOUND_MODE_STEREO), 0, "", true},
         {"8-bit width", width8, kIllegal, "[Info]:invalid bitwidth for AAC encoder", false},
         {"sound mode 2", mode2, kIllegal, "[Info]:invalid sound mode for AAC encoder", false},
+        {"width before sound mode", width8_mode2, kIllegal, "[Info]:invalid bitwidth for AAC encoder", false},
+        {"sound mode before transport", mode2_eld_adts, kIllegal, "[Info]:invalid sound mode for AAC encoder", false},
         {"EAACPLUS mono", attr(AAC_TYPE_EAACPLUS, 48000, 48000, AUDIO_SOUND_MODE_MONO), kIllegal,
          "[Info]:invalid sound mode for AAC encoder", false},
         {"AAC-ELD over ADTS", attr(AAC_TYPE_AACELD, 256000, 48000, AUDIO_SOUND_MODE_STEREO), kIllegal,

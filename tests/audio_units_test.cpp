@@ -188,6 +188,75 @@ TEST_F(Audio, DeviceDisableClearsItsChannels) {
     EXPECT_EQ(HI_MPI_AI_GetFrame(1, 1, &f, nullptr, 0), HI_ERR_AI_NOT_ENABLED);
 }
 
+TEST_F(Audio, DeviceAttributesAreChecked) {
+    struct Case {
+        const char* what;
+        void (*change)(AIO_ATTR_S&);
+        HI_S32 ai_code, ao_code;
+    };
+    const Case cases[] = {
+        {"valid", [](AIO_ATTR_S&) {}, HI_SUCCESS, HI_SUCCESS},
+        {"rate 50000", [](AIO_ATTR_S& a) { a.enSamplerate = AUDIO_SAMPLE_RATE_E(50000); }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"8-bit", [](AIO_ATTR_S& a) { a.enBitwidth = AUDIO_BIT_WIDTH_8; }, HI_ERR_AI_NOT_SUPPORT,
+         HI_ERR_AO_NOT_SUPPORT},
+        {"stereo on one slot", [](AIO_ATTR_S& a) { a.u32ChnCnt = 1; }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"3 slots", [](AIO_ATTR_S& a) { a.u32ChnCnt = 3; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"79 points", [](AIO_ATTR_S& a) { a.u32PtNumPerFrm = 79; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"2049 points", [](AIO_ATTR_S& a) { a.u32PtNumPerFrm = 2049; }, HI_ERR_AI_ILLEGAL_PARAM,
+         HI_ERR_AO_ILLEGAL_PARAM},
+        {"queue of 1", [](AIO_ATTR_S& a) { a.u32FrmNum = 1; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+        {"queue of 51", [](AIO_ATTR_S& a) { a.u32FrmNum = 51; }, HI_ERR_AI_ILLEGAL_PARAM, HI_ERR_AO_ILLEGAL_PARAM},
+    };
+    for (const Case& c : cases) {
+        AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO, 1024, 30);
+        c.change(a);
+        EXPECT_EQ(HI_MPI_AI_SetPubAttr(0, &a), c.ai_code) << c.what;
+        EXPECT_EQ(HI_MPI_AO_SetPubAttr(0, &a), c.ao_code) << c.what;
+    }
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO);
+    EXPECT_EQ(HI_MPI_AI_SetPubAttr(2, &a), HI_ERR_AI_INVALID_DEVID);
+    EXPECT_EQ(HI_MPI_AO_Enable(1), HI_ERR_AO_NOT_CONFIG);
+    start_ai(0, a);
+    EXPECT_EQ(HI_MPI_AI_SetPubAttr(0, &a), HI_ERR_AI_NOT_PERM) << "while enabled";
+    EXPECT_EQ(HI_MPI_AI_EnableChn(0, 2), HI_ERR_AI_INVALID_CHNID) << "two mono slots: channels 0 and 1";
+}
+
+TEST_F(Audio, InputChannelSettingsAreChecked) {
+    start_ai(0, aio_attr(AUDIO_SAMPLE_RATE_16000, AUDIO_SOUND_MODE_MONO), 0, 0);
+    AUDIO_FRAME_S f{};
+    EXPECT_EQ(HI_MPI_AI_GetFrame(0, 0, &f, nullptr, 0), HI_ERR_AI_NOT_PERM) << "no user queue";
+    EXPECT_EQ(HI_MPI_AI_EnableVqe(0, 0), HI_ERR_AI_NOT_CONFIG);
+    AI_TALKVQE_CONFIG_S talk{};
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "zero-filled record";
+    talk.u32OpenMask = VQE_MASK_AEC | VQE_MASK_AGC;
+    talk.s32WorkSampleRate = 16000;
+    talk.s32FrameSample = 160;
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 3, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "no output device 3";
+    talk.s32WorkSampleRate = 48000;
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_ILLEGAL_PARAM) << "talk works at 8 or 16 kHz";
+    talk.s32WorkSampleRate = 16000;
+    ASSERT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AI_EnableVqe(0, 0), HI_SUCCESS);
+    EXPECT_EQ(HI_MPI_AI_SetTalkVqeAttr(0, 0, 1, 0, &talk), HI_ERR_AI_NOT_PERM) << "while VQE is on";
+    const auto c = mpi_test::ai_channel(0, 0);
+    EXPECT_EQ(c.vqe_kind, 2);
+    EXPECT_EQ(c.talk_ao_dev, 1);
+    EXPECT_EQ(c.talk_vqe.u32OpenMask, talk.u32OpenMask);
+
+    // The sound passes VQE unchanged.
+    const AI_CHN_PARAM_S p{4};
+    ASSERT_EQ(HI_MPI_AI_SetChnParam(0, 0, &p), HI_SUCCESS);
+    const auto sound = chirp(kPoints, 16000);
+    mpi_test::ai_feed(0, 0, sound);
+    ASSERT_EQ(HI_MPI_AI_GetFrame(0, 0, &f, nullptr, 1000), HI_SUCCESS);
+    EXPECT_EQ(samples_of(f), sound);
+    EXPECT_EQ(HI_MPI_AI_ReleaseFrame(0, 0, &f, nullptr), HI_SUCCESS);
+    const AI_CHN_PARAM_S too_deep{MAX_AUDIO_FRAME_NUM + 1};
+    EXPECT_EQ(HI_MPI_AI_SetChnParam(0, 0, &too_deep), HI_ERR_AI_ILLEGAL_PARAM);
+}
+
 TEST_F(Audio, InputResamplingKeepsFrameLengthAndPitch) {
     start_ai(0, aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO));
     ASSERT_EQ(HI_MPI_AI_EnableReSmp(0, 0, AUDIO_SAMPLE_RATE_16000), HI_SUCCESS);
@@ -290,19 +359,53 @@ TEST_F(Audio, VolumeIsAGainAndMuteFades) {
     EXPECT_EQ(got.enFadeOutRate, AUDIO_FADE_RATE_16);
 }
 
-TEST_F(Audio, OutputChannelsAndTheirDisablesAreIdempotent) {
-    start_ao(2, aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO));
-    EXPECT_EQ(HI_MPI_AO_EnableChn(2, 0), HI_SUCCESS) << "enabled twice";
+// A stereo device started and stopped channel by channel with a count of 2:
+// the second pass names channel 1, which is never enabled.
+TEST_F(Audio, StereoStartAndStopPassesSucceedChannelByChannel) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO);
+    ASSERT_EQ(HI_MPI_AO_SetPubAttr(2, &a), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AO_Enable(2), HI_SUCCESS);
+    AO_VQE_CONFIG_S vqe{};
+    vqe.u32OpenMask = VQE_MASK_HPF;
+    vqe.s32WorkSampleRate = 48000;
+    vqe.s32FrameSample = 480;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AO_EnableChn(2, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, i, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_SetVqeAttr(2, i, &vqe), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_EnableVqe(2, i), HI_SUCCESS) << i;
+    }
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 2), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_AO_EnableChn(2, 3), HI_ERR_AO_INVALID_CHNID);
     EXPECT_EQ(HI_MPI_AO_EnableChn(3, 0), HI_ERR_AO_INVALID_DEVID);
-    EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, 0), HI_SUCCESS) << "resampling that is off";
-    EXPECT_EQ(HI_MPI_AO_EnableReSmp(2, 0, AUDIO_SAMPLE_RATE_8000), HI_SUCCESS);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 8000u);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 1).enabled);
+
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(HI_MPI_AO_DisableChn(2, 0), HI_SUCCESS);
-        EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+        EXPECT_EQ(HI_MPI_AO_DisableReSmp(2, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AO_DisableChn(2, i), HI_SUCCESS) << i;
     }
-    EXPECT_FALSE(mpi_test::ao_device(2).enabled);
+    EXPECT_EQ(mpi_test::ao_channel(2, 1).resample_rate, 0u);
+    EXPECT_TRUE(mpi_test::ao_channel(2, 2).enabled) << "channel 2 stays until the device stops";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(HI_MPI_AO_Disable(2), HI_SUCCESS);
+    EXPECT_FALSE(mpi_test::ao_channel(2, 2).enabled);
+
+    // The input: two stereo channels on four slots, one pass per channel.
+    AIO_ATTR_S in = a;
+    in.u32ChnCnt = 4;
+    ASSERT_EQ(HI_MPI_AI_SetPubAttr(1, &in), HI_SUCCESS);
+    ASSERT_EQ(HI_MPI_AI_Enable(1), HI_SUCCESS);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(HI_MPI_AI_EnableChn(1, i / 2), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_EnableReSmp(1, i, AUDIO_SAMPLE_RATE_16000), HI_SUCCESS) << i;
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(HI_MPI_AI_DisableReSmp(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableVqe(1, i), HI_SUCCESS) << i;
+        EXPECT_EQ(HI_MPI_AI_DisableChn(1, i), HI_SUCCESS) << i;
+    }
+    EXPECT_EQ(HI_MPI_AI_Disable(1), HI_SUCCESS);
 }
 
 TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
@@ -320,6 +423,7 @@ TEST_F(Audio, OutputResamplingPlaysAtTheDevicesRate) {
     }
     ASSERT_TRUE(mpi_test::ao_wait_played(0, 0, 10 * kPoints, 2000));
     const auto played = mpi_test::ao_take_played(0, 0);
+    ASSERT_GE(played.size(), 10 * kPoints);
     int crossings = 0;
     for (size_t i = kPoints + 1; i < 9 * kPoints; ++i) crossings += (played[i - 1] < 0) != (played[i] < 0);
     EXPECT_NEAR(crossings, 8 * kPoints / 16, 2);
@@ -667,6 +771,22 @@ TEST_F(Audio, DecoderBoundToAnOutputPlaysEverythingInOrder) {
     for (size_t i = 0; i < played.size(); i += 2) left.push_back(played[i]);
     EXPECT_EQ(left, sound);
     ASSERT_EQ(HI_MPI_SYS_UnBind(&adec, &ao), HI_SUCCESS);
+}
+
+TEST_F(Audio, InputBoundToAnOutputIsHeardThere) {
+    const AIO_ATTR_S a = aio_attr(AUDIO_SAMPLE_RATE_48000, AUDIO_SOUND_MODE_STEREO, 480, 8);
+    start_ai(1, a, 0, 0);
+    start_ao(0, a, 1);
+    const MPP_CHN_S ai{HI_ID_AI, 1, 0}, ao{HI_ID_AO, 0, 1};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&ai, &ao), HI_SUCCESS);
+    MPP_CHN_S src{};
+    ASSERT_EQ(HI_MPI_SYS_GetBindbyDest(&ao, &src), HI_SUCCESS);
+    EXPECT_EQ(src.enModId, HI_ID_AI);
+    const auto sound = chirp(10 * 480, 48000, 2);
+    mpi_test::ai_feed(1, 0, sound);
+    ASSERT_TRUE(mpi_test::ao_wait_played(0, 1, 10 * 480, 3000));
+    EXPECT_EQ(mpi_test::ao_take_played(0, 1), sound);
+    ASSERT_EQ(HI_MPI_SYS_UnBind(&ai, &ao), HI_SUCCESS);
 }
 
 TEST_F(Audio, BindingsJoinOnlySoundUnitsInTheirDirections) {

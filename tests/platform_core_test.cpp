@@ -362,8 +362,12 @@ TEST(DeviceSeam, RoutesPlatformNodesAndPassesOthersThrough) {
     EXPECT_EQ(errno, ENOENT);
     mpi::core::set_fake_device_present("/dev/hi_mipi_tx", true);
 
-    // A node whose driver is not part of the build is missing, never opened for real.
+    // A node whose driver is gone is missing, never opened for real.
+    mpi::core::set_fake_device_present("/dev/acodec", false);
+    errno = 0;
     EXPECT_EQ(mpi_dev_open("/dev/acodec", O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    mpi::core::set_fake_device_present("/dev/acodec", true);
 
     // Any other path is a plain file.
     int real = mpi_dev_open("/proc/self/stat", O_RDONLY);

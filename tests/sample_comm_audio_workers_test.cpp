@@ -160,7 +160,7 @@ TEST_F(AudioWorkers, AFailedThreadStartLeavesTheRecordIdle) {
     ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
     pthread_attr_init(&huge);
     // No address space holds such a stack: the next thread cannot start.
-    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 47), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t{1} << 62), 0);
     ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
     HI_S32 ret = 0;
     const std::string out = stdout_of([&] { ret = SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(1); });
@@ -176,6 +176,32 @@ TEST_F(AudioWorkers, AFailedThreadStartLeavesTheRecordIdle) {
     ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(1, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
     stdout_of([] { EXPECT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(1), 0); });
     stdout_of([] { EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAoVolCtrl(1), 0); });
+}
+
+TEST_F(AudioWorkers, DestroyingAllStopsEveryKindOfWorker) {
+    start_input();
+    encoder_with_packets(0);
+    const AIO_ATTR_S attr = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO, 320);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(2, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    mpi_test::ao_clock_speed(0, 20.0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(31, PT_G711A), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 31), 0);
+    const std::string out = stdout_of([&] {
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAiAo(0, 0, 0, 0), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 31, file_with(0, "wb")), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdFileAdec(31, file_with(1000)), 0);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(2), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryAllTrd(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+    });
+    EXPECT_EQ(gs_stSampleAi[0].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAenc[0].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAdec[31].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAo[2].bJoinable, HI_FALSE);
+    EXPECT_EQ(gs_stSampleAenc[0].pfd, nullptr);
+    EXPECT_EQ(gs_stSampleAdec[31].pfd, nullptr);
 }
 
 // ---- releasing ----------------------------------------------------------------------
@@ -235,7 +261,13 @@ TEST_F(AudioWorkers, StreamWorkerWritesEveryPacketAndFeedsTheDecoder) {
 // ---- the file decoder ---------------------------------------------------------------
 
 TEST_F(AudioWorkers, FileDecoderSendsPiecesThenEndOfStreamAndStartsOver) {
+    // The decoded sound goes to an output, played fast, so that the decoder
+    // always has room.
+    const AIO_ATTR_S attr = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO, 320);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    mpi_test::ao_clock_speed(0, 20.0);
     ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, PT_G711A), 0);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 0), 0);
     mpi_test::trace_start();
     ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdFileAdec(0, file_with(1000)), 0);
     ASSERT_TRUE(eventually([] { return count_calls("HI_MPI_ADEC_SendEndOfStream") >= 2; }));

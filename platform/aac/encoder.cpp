@@ -44,14 +44,20 @@ void free_encoder(AAC_ENCODER_S* e) {
     delete e;
 }
 
-// Puts one frame of interleaved 16-bit samples in as planar floats.
+// Puts one frame of interleaved 16-bit samples in as planar floats; no
+// samples put in silence.
 int send_samples(AAC_ENCODER_S* e, const HI_S16* pcm) {
     if (av_frame_make_writable(e->frame) < 0) return -1;
-    for (int ch = 0; ch < e->channels; ++ch) {
-        auto* plane = reinterpret_cast<float*>(e->frame->data[ch]);
+    constexpr float kScale = 1.0f / 32768.0f;
+    auto* left = reinterpret_cast<float*>(e->frame->data[0]);
+    if (e->channels == 2) {
+        auto* right = reinterpret_cast<float*>(e->frame->data[1]);
         for (int i = 0; i < AAC_ENC_SAMPLES_PER_FRAME; ++i) {
-            plane[i] = pcm ? static_cast<float>(pcm[i * e->channels + ch]) * (1.0f / 32768.0f) : 0.0f;
+            left[i] = pcm ? static_cast<float>(pcm[2 * i]) * kScale : 0.0f;
+            right[i] = pcm ? static_cast<float>(pcm[2 * i + 1]) * kScale : 0.0f;
         }
+    } else {
+        for (int i = 0; i < AAC_ENC_SAMPLES_PER_FRAME; ++i) left[i] = pcm ? static_cast<float>(pcm[i]) * kScale : 0.0f;
     }
     return avcodec_send_frame(e->ctx, e->frame);
 }

@@ -162,7 +162,8 @@ HI_S32 check_dev(AUDIO_DEV dev) {
 }
 
 // Checks of the channel calls that need an enabled channel (or, with
-// `need_enabled` false, one that can be enabled); the device is locked in `l`.
+// `need_enabled` false, one that can be enabled: resampling and VQE may be set
+// up before the channel is enabled); the device is locked in `l`.
 HI_S32 lock_channel(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
     if (HI_S32 r = check_dev(dev)) return r;
     if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
@@ -174,16 +175,16 @@ HI_S32 lock_channel(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, 
     return HI_SUCCESS;
 }
 
-// Checks of the disabling calls: they succeed on any channel of the device's
-// range that is off, and on a disabled device. True when there is something
-// to do, with the device locked in `l`.
+// Checks of the disabling calls: they succeed on any channel 0-15, and on a
+// disabled device. True when there is something to undo (the device is
+// enabled), with the device locked in `l`.
 HI_S32 lock_for_disable(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
     *act = false;
     if (HI_S32 r = check_dev(dev)) return r;
     if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
     AiDevice& d = device(dev);
     l = std::unique_lock<std::mutex>(d.lock);
-    *act = d.enabled && d.channels[chn].enabled;
+    *act = d.enabled;
     return HI_SUCCESS;
 }
 
@@ -284,7 +285,7 @@ HI_S32 HI_MPI_AI_DisableChn(AUDIO_DEV dev, AI_CHN chn) {
 HI_S32 HI_MPI_AI_EnableReSmp(AUDIO_DEV dev, AI_CHN chn, AUDIO_SAMPLE_RATE_E rate) {
     return gate("HI_MPI_AI_EnableReSmp", {dev, chn, rate}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!valid_rate(rate)) return HI_ERR_AI_ILLEGAL_PARAM;
         AiDevice& d = device(dev);
         AiChannel& c = d.channels[chn];
@@ -318,7 +319,7 @@ HI_S32 HI_MPI_AI_DisableReSmp(AUDIO_DEV dev, AI_CHN chn) {
 HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, const AI_RECORDVQE_CONFIG_S* v) {
     return gate("HI_MPI_AI_SetRecordVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!v) return HI_ERR_AI_NULL_PTR;
         if (!vqe_common_ok(*v, false) || (v->u32OpenMask & VQE_MASK_AEC) || v->s32InChNum < 1 ||
             v->s32InChNum > 2 || v->s32OutChNum < 1 || v->s32OutChNum > 2)
@@ -334,7 +335,7 @@ HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, const AI_RECORDVQE_
 HI_S32 HI_MPI_AI_GetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_RECORDVQE_CONFIG_S* v) {
     return gate("HI_MPI_AI_GetRecordVqeAttr", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!v) return HI_ERR_AI_NULL_PTR;
         const AiChannel& c = device(dev).channels[chn];
         if (c.vqe_kind != 1) return HI_ERR_AI_NOT_CONFIG;
@@ -348,7 +349,7 @@ HI_S32 HI_MPI_AI_SetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AUDIO_DEV ao_dev, AO_
     return gate("HI_MPI_AI_SetTalkVqeAttr", {dev, chn, ao_dev, ao_chn, v ? int64_t(v->u32OpenMask) : -1},
                 [&]() -> HI_S32 {
                     std::unique_lock<std::mutex> l;
-                    if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+                    if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
                     if (!v) return HI_ERR_AI_NULL_PTR;
                     if (ao_dev < 0 || ao_dev >= AO_DEV_MAX_NUM || ao_chn < 0 || ao_chn >= AO_MAX_CHN_NUM ||
                         !vqe_common_ok(*v, true) || (v->u32OpenMask & VQE_MASK_DRC))
@@ -366,7 +367,7 @@ HI_S32 HI_MPI_AI_SetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AUDIO_DEV ao_dev, AO_
 HI_S32 HI_MPI_AI_GetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_TALKVQE_CONFIG_S* v) {
     return gate("HI_MPI_AI_GetTalkVqeAttr", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!v) return HI_ERR_AI_NULL_PTR;
         const AiChannel& c = device(dev).channels[chn];
         if (c.vqe_kind != 2) return HI_ERR_AI_NOT_CONFIG;
@@ -378,7 +379,7 @@ HI_S32 HI_MPI_AI_GetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_TALKVQE_CONFIG_S* 
 HI_S32 HI_MPI_AI_EnableVqe(AUDIO_DEV dev, AI_CHN chn) {
     return gate("HI_MPI_AI_EnableVqe", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         AiChannel& c = device(dev).channels[chn];
         if (c.vqe_kind == 0) return HI_ERR_AI_NOT_CONFIG;
         c.vqe_enabled = true;

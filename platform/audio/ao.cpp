@@ -201,14 +201,14 @@ HI_S32 lock_device(AUDIO_DEV dev, std::unique_lock<std::mutex>& l) {
 }
 
 // Checks of the disabling calls: they succeed on a channel that is off and on
-// a disabled device. True when there is something to do, with the device
-// locked in `l`.
+// a disabled device. True when there is something to undo (the device is
+// enabled), with the device locked in `l`.
 HI_S32 lock_for_disable(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
     *act = false;
     if (HI_S32 r = check_dev(dev)) return r;
     if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
     l = std::unique_lock<std::mutex>(device(dev).lock);
-    *act = device(dev).enabled && device(dev).channels[chn].enabled;
+    *act = device(dev).enabled;
     return HI_SUCCESS;
 }
 
@@ -284,7 +284,12 @@ HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_EnableChn", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
         if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        device(dev).channels[chn].enabled = true;
+        AoChannel& c = device(dev).channels[chn];
+        if (!c.enabled) {
+            c.played.clear();
+            c.played_total = c.underruns = 0;
+        }
+        c.enabled = true;
         return HI_SUCCESS;
     });
 }
@@ -305,7 +310,7 @@ HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, AUDIO_SAMPLE_RATE_E rate) {
     return gate("HI_MPI_AO_EnableReSmp", {dev, chn, rate}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!valid_rate(rate)) return HI_ERR_AO_ILLEGAL_PARAM;
         AoDevice& d = device(dev);
         AoChannel& c = d.channels[chn];
@@ -336,7 +341,7 @@ HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v) {
     return gate("HI_MPI_AO_SetVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!v) return HI_ERR_AO_NULL_PTR;
         const bool rate_ok = v->s32WorkSampleRate == 8000 || v->s32WorkSampleRate == 16000 ||
                              v->s32WorkSampleRate == 48000;
@@ -355,7 +360,7 @@ HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v)
 HI_S32 HI_MPI_AO_GetVqeAttr(AUDIO_DEV dev, AO_CHN chn, AO_VQE_CONFIG_S* v) {
     return gate("HI_MPI_AO_GetVqeAttr", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         if (!v) return HI_ERR_AO_NULL_PTR;
         const AoChannel& c = device(dev).channels[chn];
         if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
@@ -367,7 +372,7 @@ HI_S32 HI_MPI_AO_GetVqeAttr(AUDIO_DEV dev, AO_CHN chn, AO_VQE_CONFIG_S* v) {
 HI_S32 HI_MPI_AO_EnableVqe(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_EnableVqe", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
         AoChannel& c = device(dev).channels[chn];
         if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
         c.vqe_enabled = true;

@@ -50,12 +50,13 @@ HI_S32 HI_MPI_AI_EnableChn(AUDIO_DEV AiDevId, AI_CHN AiChn);
 HI_S32 HI_MPI_AI_DisableChn(AUDIO_DEV AiDevId, AI_CHN AiChn);
 
 /* Frames of the channel come out at enOutSampleRate, still u32PtNumPerFrm
- * samples each. The channel must be enabled; refused while it is already
- * resampling. Disabling resampling that is off succeeds. */
+ * samples each. The device must be enabled; the channel may be enabled
+ * before or after. Refused while the channel already resamples. */
 HI_S32 HI_MPI_AI_EnableReSmp(AUDIO_DEV AiDevId, AI_CHN AiChn, AUDIO_SAMPLE_RATE_E enOutSampleRate);
 HI_S32 HI_MPI_AI_DisableReSmp(AUDIO_DEV AiDevId, AI_CHN AiChn);
 
-/* VQE settings of an enabled channel; they cannot change while VQE is on.
+/* VQE settings of a channel of an enabled device (the channel may be enabled
+ * before or after); they cannot change while VQE is on.
  * Talk VQE names the output device and channel whose sound it cancels. */
 HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV AiDevId, AI_CHN AiChn, const AI_RECORDVQE_CONFIG_S* pstVqeConfig);
 HI_S32 HI_MPI_AI_GetRecordVqeAttr(AUDIO_DEV AiDevId, AI_CHN AiChn, AI_RECORDVQE_CONFIG_S* pstVqeConfig);

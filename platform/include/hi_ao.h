@@ -51,8 +51,9 @@ HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV AoDevId, AO_CHN AoChn);
 HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV AoDevId, AO_CHN AoChn);
 
 /* Frames sent to the channel come at enInSampleRate and are converted to the
- * device's rate. Refused while the channel already resamples. Disabling
- * resampling that is off succeeds. */
+ * device's rate. The device must be enabled; the channel may be enabled
+ * before or after (so are the VQE calls). Refused while the channel already
+ * resamples. */
 HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV AoDevId, AO_CHN AoChn, AUDIO_SAMPLE_RATE_E enInSampleRate);
 HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV AoDevId, AO_CHN AoChn);
 

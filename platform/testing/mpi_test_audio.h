@@ -58,13 +58,14 @@ AiChannelInfo ai_channel(int dev, int chn);
 bool ai_wait_frames(int dev, int chn, uint64_t frames, int ms);
 
 // ---- AO ---------------------------------------------------------------------
-// Takes what channel `chn` of device `dev` has played since the last call:
+// Takes what channel `chn` of device `dev` has played since the last call
+// (or since it was enabled):
 // samples at the device's rate (interleaved for a stereo device), after
 // volume and mute. Silence played while the channel's queue was empty is not
 // included.
 std::vector<int16_t> ao_take_played(int dev, int chn);
-// Waits until the channel has played `samples` samples (per channel) in all;
-// false after `ms`.
+// Waits until the channel has played `samples` samples (per channel) since
+// it was enabled; false after `ms`.
 bool ao_wait_played(int dev, int chn, uint64_t samples, int ms);
 
 struct AoDeviceInfo {
@@ -83,8 +84,8 @@ struct AoChannelInfo {
     bool vqe_enabled = false;
     AO_VQE_CONFIG_S vqe{};
     uint32_t queued = 0;          // frames waiting to be played
-    uint64_t played = 0;          // samples (per channel) played in all
-    uint64_t underruns = 0;       // ticks that found the queue empty
+    uint64_t played = 0;          // samples (per channel) played since enabled
+    uint64_t underruns = 0;       // ticks since then that found the queue short
 };
 AoDeviceInfo ao_device(int dev);
 AoChannelInfo ao_channel(int dev, int chn);

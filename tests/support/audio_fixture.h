@@ -38,8 +38,10 @@ protected:
         mpi_test::acodec_reset();
     }
     void TearDown() override {
-        SAMPLE_COMM_AUDIO_DestoryAllTrd();
+        // The system's exit ends the channels first, so that no worker stays
+        // blocked in a send.
         mpi_test::reset_platform();
+        SAMPLE_COMM_AUDIO_DestoryAllTrd();
         mpi_test::reset_audio_clocks();
         mpi_test::audio_unregister_all();
     }

@@ -13,12 +13,12 @@
 
 namespace audio_test {
 
-// `frames` sample frames of a chirp from 200 Hz to 4 kHz over one second,
-// repeating; the right channel carries the same sweep a quarter-turn later so
-// that swapped channels show.
+// `frames` sample frames of a chirp from 200 Hz to 4 kHz (at most a third of
+// the rate) over one second, repeating; the right channel carries the same
+// sweep a quarter-turn later so that swapped channels show.
 inline std::vector<int16_t> chirp(size_t frames, int rate, int channels, double amplitude = 0.5) {
     std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
-    const double f0 = 200.0, f1 = 4000.0;
+    const double f0 = 200.0, f1 = std::min(4000.0, rate / 3.0);
     for (size_t i = 0; i < frames; ++i) {
         const double t = std::fmod(static_cast<double>(i) / rate, 1.0);
         const double phase = 2 * std::numbers::pi * (f0 * t + (f1 - f0) * t * t / 2);
