@@ -4,6 +4,7 @@
 #include "testRTSPClient.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -16,7 +17,6 @@
 #include "RTSPUrl.hh"
 #include "stream_ring.h"
 
-char rtsp_address[RTSP_SOURCE_SLOTS][RTSP_URL_SLOT_SIZE];
 message_info* fifo = nullptr;
 int rtspClientCount = 0;
 int firststream[RTSP_SOURCE_SLOTS] = {1, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -25,7 +25,6 @@ char eventLoopWatchVariable = 0;
 namespace {
 
 constexpr int kRtspClientVerbosityLevel = 1;
-constexpr char kRtspUrlMark[] = "rtsp://";
 constexpr int64_t kStreamEndGraceSeconds = 2;
 
 // For the console: every URL is printed with its password masked.
@@ -43,50 +42,7 @@ void printClientPorts(UsageEnvironment& env, const MediaSubsession& subsession) 
 
 StreamClientState& stateOf(RTSPClient* rtspClient) { return static_cast<ourRTSPClient*>(rtspClient)->scs; }
 
-// One line of the file is one piece of text; its line end (LF, CR LF, or a
-// CR alone at the file's end) is not part of it.
-std::string_view withoutLineEnd(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 }  // namespace
-
-int readSourceConfigure(const char* path) {
-    std::memset(rtsp_address, 0, sizeof rtsp_address);
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) {
-        std::perror("fialed open configure file!!!\n");
-        return 0;
-    }
-    char* buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t read;
-    int slot = 0, stored = 0;
-    while ((read = getline(&buffer, &capacity, file)) >= 0) {
-        const std::string line(withoutLineEnd(std::string_view(buffer, static_cast<size_t>(read))));
-        if (line.find(kRtspUrlMark) == std::string::npos) continue;
-        if (slot >= RTSP_SOURCE_SLOTS) {
-            std::printf("more than %d source URLs: \"%s\" ignored\n", RTSP_SOURCE_SLOTS, shown(line.c_str()).c_str());
-            continue;
-        }
-        if (line.size() >= RTSP_URL_SLOT_SIZE - 1 || line.find('\0') != std::string::npos) {
-            // A cut URL would reach some other address: the source stays empty.
-            std::printf("source %d: URL of %zu characters does not fit its slot (at most %d), source left empty: \"%s\"\n",
-                        slot + 1, line.size(), RTSP_URL_SLOT_SIZE - 2, shown(line.c_str()).c_str());
-            ++slot;
-            continue;
-        }
-        std::memcpy(rtsp_address[slot], line.c_str(), line.size() + 1);
-        std::printf("rsssss%s\n", shown(rtsp_address[slot]).c_str());
-        ++slot;
-        ++stored;
-    }
-    std::free(buffer);
-    std::fclose(file);
-    return stored;
-}
 
 void openSources(UsageEnvironment& env) {
     for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) openURL(env, "mediaClient", rtsp_address[k]);
@@ -276,7 +232,15 @@ void shutdownStream(RTSPClient* rtspClient, int exitCode) {
     }
     env << *rtspClient << "Closing the stream.\n";
     Medium::close(rtspClient);
-    if (--rtspClientCount == 0) std::exit(exitCode);
+    if (--rtspClientCount == 0) {
+        // The other threads still run and use the process's static objects:
+        // flush the console and end without destroying them. (Not every
+        // stream: the console thread holds standard input's lock while it
+        // waits for a key.)
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(exitCode);
+    }
 }
 
 ourRTSPClient* ourRTSPClient::createNew(UsageEnvironment& env, char const* rtspURL, int verbosityLevel,

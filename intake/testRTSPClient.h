@@ -5,14 +5,10 @@
 #include "BasicUsageEnvironment.hh"
 #include "liveMedia.hh"
 #include "message_info.h"
+#include "source_configure.h"
 
-constexpr int RTSP_SOURCE_SLOTS = 9;
-constexpr int RTSP_URL_SLOT_SIZE = 64;
 constexpr unsigned DUMMY_SINK_RECEIVE_BUFFER_SIZE = 30000000;
-constexpr char SOURCE_CONFIGURE_FILE[] = "vedio_source_configure.ini";
 
-// The source URLs, slot k = RTSP source k+1 (ring k); empty slots hold "".
-extern char rtsp_address[RTSP_SOURCE_SLOTS][RTSP_URL_SLOT_SIZE];
 // The shared record the sinks write into.
 extern message_info* fifo;
 // Clients created and not yet closed; the process ends when it returns to 0.
@@ -24,11 +20,6 @@ extern char eventLoopWatchVariable;
 // The stream-intake thread's body: reads the configuration file, opens every
 // slot and runs the event loop (which does not end).
 int openall(message_info* msg);
-// Fills rtsp_address from a configuration file: each line holding "rtsp://"
-// takes the next slot, without its line end. A URL too long for its slot
-// (more than 62 characters) is reported and leaves its slot empty. Returns
-// the URLs stored.
-int readSourceConfigure(const char* path);
 // Opens one client per slot, empty slots included, in slot order.
 void openSources(UsageEnvironment& env);
 void openURL(UsageEnvironment& env, char const* appName, char const* url);

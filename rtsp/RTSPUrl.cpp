@@ -69,7 +69,7 @@ size_t password_begin(const std::string& s, size_t begin, size_t end) {
         return colon < at ? colon + 1 : std::string::npos;
     }
     if (begin < end && s[begin] == '[') return std::string::npos;  // an IPv6 host
-    const size_t authorityEnd = std::min(s.find('/', begin), end);
+    const size_t authorityEnd = std::min(s.find_first_of("/ \t", begin), end);
     const size_t colon = s.find(':', begin);
     if (colon >= authorityEnd) return std::string::npos;
     for (size_t i = colon + 1; i < authorityEnd; ++i) {
@@ -167,8 +167,10 @@ std::string maskedUrl(const char* text) {
     std::string s(text);
     size_t from = 0;
     while ((from = find_scheme(s, from)) != std::string::npos) {
+        // A URL runs to its line's end or the next URL: a password may hold
+        // anything, so masking too much is the safe side.
         const size_t begin = from + kSchemeLen;
-        const size_t end = std::min(s.find_first_of(" \t\r\n\"'<>", begin), s.size());
+        const size_t end = std::min({s.find_first_of("\r\n", begin), find_scheme(s, begin), s.size()});
         const size_t secret = password_begin(s, begin, end);
         size_t next = end;
         if (secret != std::string::npos) {

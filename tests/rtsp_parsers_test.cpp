@@ -69,6 +69,9 @@ TEST(RtspUrl, PrintedFormsHideThePassword) {
         {"rtsp://user:se/cret", "rtsp://user:****"},
         {"a rtsp://u:one@h/x and rtsp://v:two@k/y", "a rtsp://u:****@h/x and rtsp://v:****@k/y"},
         {"[URL:\"rtsp://u:pw@h/x\"]: ", "[URL:\"rtsp://u:****@h/x\"]: "},
+        {"rtsp://u:my pass@h/x", "rtsp://u:****@h/x"},
+        {"rtsp://us>er:p<w\"@h/x", "rtsp://us>er:****@h/x"},
+        {"rtsp://cam:554 is down", "rtsp://cam:554 is down"},
     };
     for (const auto& [text, shown] : table) EXPECT_EQ(maskedUrl(text), shown) << text;
     EXPECT_EQ(urlWithoutCredentials("rtsp://user:secret@cam/1"), "rtsp://cam/1");

@@ -375,7 +375,7 @@ TEST_F(MosaroRun, LastSourceClosingEndsTheRun) {
     start(1, 1, {}, {"--bye-after", "4"});
     ASSERT_NE(mosaro_->wait_for_out("end of SAMPLE_VIO_8K30_PARALLEL", 0, 20s), std::string::npos);
     const int status = mosaro_->wait_exit(30s);
-    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << tail(mosaro_->out());
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << tail(mosaro_->out()) << "\n" << tail(mosaro_->err());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(mosaro_->err().find("Received RTCP \"BYE\""), std::string::npos);
 }
