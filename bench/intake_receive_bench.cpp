@@ -3,8 +3,9 @@
 //
 // - the intake: one RTSP client per stream on one event loop, each NAL unit
 //   written with its start code into the stream's ring (this process);
-// - ffmpeg: one process with the nine streams as inputs
-//   (-rtsp_transport udp), every stream copied to the null muxer (-c copy).
+// - ffmpeg: one process with the nine streams as inputs (-rtsp_transport
+//   udp, 4 MiB socket buffers and 1024-packet input queues, so that it keeps
+//   every packet), every stream copied to the null muxer (-c copy).
 //
 // Both receive the same streams for the same window; start-up (connecting,
 // ffmpeg's probing) is left out on both sides. Measure: CPU milliseconds in
@@ -91,7 +92,9 @@ bool waitForOutput(FILE* progress) {
 double ffmpegCpuMs(const std::vector<std::string>& urls) {
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-nostats", "-progress", "pipe:1"};
     for (const std::string& url : urls) {
-        for (const char* a : {"-rtsp_transport", "udp", "-i"}) args.push_back(a);
+        // Queues and socket buffers (4 MiB, as the intake's) that keep every packet.
+        for (const char* a : {"-thread_queue_size", "1024", "-buffer_size", "4194304", "-rtsp_transport", "udp", "-i"})
+            args.push_back(a);
         args.push_back(url);
     }
     for (size_t i = 0; i < urls.size(); ++i) {

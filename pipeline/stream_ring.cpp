@@ -1,5 +1,10 @@
 #include "stream_ring.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -26,6 +31,31 @@ bool unit_fits(uint32_t w, uint32_t r, uint64_t total) {
     if (w > RING_SIZE || total >= RING_SIZE - w) return false;
     if (r > w && w + total >= r) return false;
     return true;
+}
+
+uintptr_t page_floor(uintptr_t a) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    return a & ~(page - 1);
+}
+
+uintptr_t page_ceil(uintptr_t a) {
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    return (a + page - 1) & ~(page - 1);
+}
+
+// Gives the whole pages of ring bytes [r, end), just read, back to the
+// system, so that a ring holds memory only for what it has not yet read; the
+// writer's next lap gets fresh pages. A page is given back only when every
+// byte of it has been read or lies outside the ring: in a wrapped ring the
+// writer's next lap may already reach into the page holding r. The caller
+// holds `mutex`, so the writer is not writing meanwhile.
+void release_read(message_info* msg, int k, uint32_t r, uint32_t end) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(msg->buff[k]);
+    const uint32_t w = msg->writerindex[k];
+    uintptr_t from = std::max(page_floor(base + r), page_ceil(base));
+    if (w < r) from = std::max(from, page_ceil(base + w));
+    const uintptr_t to = page_floor(base + end);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace
@@ -88,6 +118,7 @@ void ringConsume(message_info* msg, int k, uint32_t n) {
         msg->buffend[k] = msg->writerindex[k];
         msg->writerindex[k] = 0;
     }
+    release_read(msg, k, r, r + n);
     msg->readerindex[k] = static_cast<uint32_t>(indexAdd(static_cast<int>(r), static_cast<int>(n)));
     if (msg->readerindex[k] >= msg->buffend[k]) msg->readerindex[k] = 0;
 }

@@ -38,8 +38,9 @@ uint32_t ringReadableSpan(const message_info* msg, int k);
 
 // Reader step 3, after a unit of n bytes was consumed: closes the lap when the
 // writer has passed the threshold and the reader is in the writer's lap, then
-// advances the read index and returns it to 0 at the end mark. The caller
-// holds `mutex`.
+// advances the read index and returns it to 0 at the end mark. The memory of
+// the whole pages read is given back to the system (they read as zeros until
+// the writer's next lap). The caller holds `mutex`.
 void ringConsume(message_info* msg, int k, uint32_t n);
 
 // Sets every ring to its start state (indexes 0, end marks at RING_SIZE).

@@ -99,6 +99,32 @@ void copy_plane(const uint8_t* src, uint32_t src_stride, uint8_t* dst, uint32_t 
         std::memcpy(dst + size_t(y) * dst_stride, src + size_t(y) * src_stride, width);
 }
 
+// Paints the background colour where no window picture will be drawn: the
+// rows between and beside the covered rectangles (whose corners are even).
+void fill_uncovered(ImageView& canvas, Yuv colour, const std::vector<RECT_S>& covered) {
+    std::vector<std::pair<uint32_t, uint32_t>> spans;
+    const auto gap = [&](uint32_t y, uint32_t x0, uint32_t x1) {
+        for (uint32_t row = y; row < std::min(y + 2, canvas.height); ++row)
+            std::memset(canvas.plane[0] + size_t(row) * canvas.stride[0] + x0, colour.y, x1 - x0);
+        const uint32_t c0 = x0 / 2, c1 = std::min((x1 + 1) / 2, canvas.chroma_width());
+        std::memset(canvas.plane[1] + size_t(y / 2) * canvas.stride[1] + c0, colour.u, c1 - c0);
+        std::memset(canvas.plane[2] + size_t(y / 2) * canvas.stride[2] + c0, colour.v, c1 - c0);
+    };
+    for (uint32_t y = 0; y < canvas.height; y += 2) {
+        spans.clear();
+        for (const RECT_S& r : covered)
+            if (int64_t(y) >= r.s32Y && int64_t(y) < int64_t(r.s32Y) + r.u32Height)
+                spans.push_back({uint32_t(r.s32X), uint32_t(r.s32X) + r.u32Width});
+        std::sort(spans.begin(), spans.end());
+        uint32_t x = 0;
+        for (const auto& [x0, x1] : spans) {
+            if (x0 > x) gap(y, x, x0);
+            x = std::max(x, x1);
+        }
+        if (x < canvas.width) gap(y, x, canvas.width);
+    }
+}
+
 // Copies a picture of exactly the rectangle's size into the canvas.
 void blit(const Picture& p, const RECT_S& r, ImageView& canvas) {
     const uint32_t x = uint32_t(r.s32X), y = uint32_t(r.s32Y);
@@ -221,8 +247,11 @@ PictureRef Compositor::compose() {
     fps_ = std::max<uint32_t>(timing.fps, 1);
 
     std::vector<WindowPlacement> placements;
+    std::vector<RECT_S> covered;
+    for (const Item& item : items)
+        if (item.picture) covered.push_back(item.rect);
     return make_picture(timing.width, timing.height, [&](ImageView& canvas) {
-        canvas.fill(background);
+        fill_uncovered(canvas, background, covered);
         for (const Item& item : items) {
             placements.push_back({item.layer, item.window, item.rect});
             if (!item.picture) continue;

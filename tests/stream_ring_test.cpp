@@ -224,4 +224,49 @@ TEST(RingReset, EmptiesTheRingAndBumpsItsGeneration) {
     EXPECT_EQ(r.msg->generation[6], gen + 1);
 }
 
+// The reader gives the memory of what it has read back: whole pages of read
+// bytes then read as zeros, and no unread byte of its own ring or of the ring
+// before it is ever lost.
+TEST(RingReader, GivesBackReadPagesAndKeepsEveryUnreadByte) {
+    struct Case {
+        const char* what;
+        uint32_t read, write, end_mark, consumed;
+        bool from_page = false;  // read and write count from the first page boundary past 81920
+    };
+    const Case cases[] = {
+        {"same lap, from the ring's first byte", 0, 60000, 24883200, 30000},
+        {"same lap, from inside a page", 10100, 60000, 24883200, 30000},
+        {"wrapped: the next lap reaches into the page of the read index", 2000, 1000, 20000000, 30000, true},
+        {"wrapped, up to the end mark", 19970000, 81950, 20000000, 30000},
+    };
+    constexpr int k = 3;
+    for (Case c : cases) {
+        SCOPED_TRACE(c.what);
+        Record r;
+        uint8_t* ring = r.msg->buff[k];
+        if (c.from_page) {
+            const uint32_t page = uint32_t(81920 + 4095 - (reinterpret_cast<uintptr_t>(ring) + 81920 + 4095) % 4096);
+            c.read += page;
+            c.write += page;
+        }
+        std::memset(r.msg->buff[k - 1] + RING_SIZE - 8192, 0xA5, 8192);  // the tail of the ring before
+        std::memset(ring, 0x5A, RING_SIZE);
+        r.msg->readerindex[k] = c.read;
+        r.msg->writerindex[k] = c.write;
+        r.msg->buffend[k] = c.end_mark;
+        ringConsume(r.msg, k, c.consumed);
+
+        // Unread: [0, write) of a wrapped ring, and everything from the new read index on.
+        const uint32_t unread_before = c.write < c.read ? c.write : 0;
+        for (uint32_t i = 0; i < unread_before; ++i) ASSERT_EQ(ring[i], 0x5A) << "next lap's byte " << i;
+        for (uint32_t i = c.read + c.consumed; i < RING_SIZE; ++i) ASSERT_EQ(ring[i], 0x5A) << "unread byte " << i;
+        for (uint32_t i = 0; i < 8192; ++i) ASSERT_EQ(r.msg->buff[k - 1][RING_SIZE - 8192 + i], 0xA5);
+        // Read: the middle of what was consumed lies on whole pages given back.
+        uint32_t zeros = 0;
+        for (uint32_t i = c.read; i < c.read + c.consumed; ++i) zeros += ring[i] == 0;
+        EXPECT_GE(zeros, c.consumed - 2 * 4096u);
+        EXPECT_TRUE(r.canary_intact());
+    }
+}
+
 }  // namespace
