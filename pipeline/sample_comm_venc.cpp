@@ -104,14 +104,10 @@ HI_S32 SAMPLE_COMM_VENC_GetGopAttr(VENC_GOP_MODE_E enGopMode, VENC_GOP_ATTR_S* p
             pstGopAttr->stDualP.s32IPQpDelta = 4;
             break;
         case VENC_GOPMODE_SMARTP:
+        case VENC_GOPMODE_ADVSMARTP:  // the same parameters, in the same places
             pstGopAttr->stSmartP.u32BgInterval = 1200;
             pstGopAttr->stSmartP.s32BgQpDelta = 7;
             pstGopAttr->stSmartP.s32ViQpDelta = 2;
-            break;
-        case VENC_GOPMODE_ADVSMARTP:
-            pstGopAttr->stAdvSmartP.u32BgInterval = 1200;
-            pstGopAttr->stAdvSmartP.s32BgQpDelta = 7;
-            pstGopAttr->stAdvSmartP.s32ViQpDelta = 2;
             break;
         case VENC_GOPMODE_BIPREDB:
             pstGopAttr->stBipredB.u32BFrmNum = 2;

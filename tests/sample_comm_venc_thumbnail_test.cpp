@@ -8,6 +8,7 @@
 namespace {
 
 using venc_test::Bytes;
+namespace fs = std::filesystem;
 using venc_test::read_file;
 using venc_test::stdout_of;
 using venc_test::write_file;
@@ -87,6 +88,27 @@ TEST_F(Thumbnail, WritesTheThumbnailFileAndReleasesTheBlock) {
     EXPECT_EQ(DstBuf, nullptr);
     EXPECT_EQ(stdout_of([] { EXPECT_EQ(SAMPLE_COMM_VENC_Getdcfinfo("missing.jpg", "b.jpg"), HI_FAILURE); }),
               "file missing.jpg not exist!fail to get thm");
+}
+
+TEST_F(Thumbnail, ASecondExtractionReplacesTheFirstBlock) {
+    // Nobody collected the first block: it is freed, not lost (the sanitizer
+    // build reports a leak otherwise).
+    write_file("a.jpg", with_thumbnail(9000, 2000, 7000));
+    write_file("b.jpg", with_thumbnail(9000, 1000, 1500));
+    HI_U32 len = 0;
+    ASSERT_EQ(FileTrans_GetThmFromJpg("a.jpg", &len), HI_SUCCESS);
+    ASSERT_EQ(FileTrans_GetThmFromJpg("b.jpg", &len), HI_SUCCESS);
+    EXPECT_EQ(len, 500u);
+}
+
+TEST_F(Thumbnail, PathsLongerThanTheRecordAreRefused) {
+    write_file("a.jpg", with_thumbnail(9000, 2000, 7000));
+    const std::string dir(120, 'd');
+    fs::create_directory(dir);
+    const std::string long_name = dir + "/thumbnail.jpg";  // 134 characters: cut at 127 it names another file
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(SAMPLE_COMM_VENC_Getdcfinfo("a.jpg", long_name.c_str()), HI_FAILURE); }),
+              "path longer than 127 characters");
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST_F(Thumbnail, ShortWriteOfTheThumbnailIsAFailure) {
