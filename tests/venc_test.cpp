@@ -452,6 +452,33 @@ TEST_F(Venc, H264StreamsComeOnePackPerNalUnitInTheStreamBuffer) {
     }
 }
 
+// B pictures: nothing references them, and stopping brings out the pictures
+// the coder still held back.
+TEST_F(Venc, BPicturesAreMarkedUnreferencedAndComeOutAtTheStop) {
+    VENC_CHN_ATTR_S a = h26x_cbr(PT_H264, 320, 240);
+    a.stVencAttr.u32Profile = VENC_H264_PROFILE_MAIN;
+    a.stGopAttr.enGopMode = VENC_GOPMODE_BIPREDB;
+    a.stGopAttr.stBipredB = {2, -2, 3};
+    open(14, a);
+    send_moving(14, 320, 240, 7);
+    ASSERT_EQ(HI_MPI_VENC_StopRecvFrame(14), HI_SUCCESS);
+    std::vector<Bytes> stream;
+    int unreferenced = 0;
+    for (int i = 0; i < 7; ++i) {
+        Got g = get_stream(14);
+        ASSERT_EQ(g.result, HI_SUCCESS) << i;
+        const H264E_REF_TYPE_E ref = g.stream.stH264Info.enRefType;
+        EXPECT_EQ(ref == BASE_IDRSLICE, i == 0) << i;
+        unreferenced += ref == ENHANCE_PSLICE_NOTFORREF;
+        stream.push_back(g.bytes());
+        ASSERT_EQ(HI_MPI_VENC_ReleaseStream(14, &g.stream), HI_SUCCESS);
+    }
+    EXPECT_GE(unreferenced, 2);
+    int b_pictures = 0;
+    for (const DecodedPicture& p : decode_pictures(AV_CODEC_ID_H264, stream)) b_pictures += p.pict_type == AV_PICTURE_TYPE_B;
+    EXPECT_EQ(b_pictures, unreferenced);
+}
+
 TEST_F(Venc, ReleaseTakesBackOnlyWhatWasGot) {
     open(7, jpeg(64, 64));
     send_moving(7, 64, 64, 2);
