@@ -509,32 +509,50 @@ TEST_F(Venc, ReleaseTakesBackOnlyWhatWasGot) {
     EXPECT_EQ(mpi_test::venc_channel(7).streams_held, 0u);
 }
 
-// A bound VPSS channel feeds the encoder at its own size; the channel scales
-// and keeps 10 of every 30 pictures.
+// A bound VPSS or VI channel feeds the encoder at its own size; the channel
+// scales and keeps 10 of every 30 pictures.
 TEST_F(Venc, BoundSourceDeliversScaledPicturesUnderFrameRateControl) {
-    open(8, mjpeg_cbr(320, 240, 30, 10));
-    const MPP_CHN_S vpss{HI_ID_VPSS, 0, 0}, venc{HI_ID_VENC, 0, 8};
-    ASSERT_EQ(HI_MPI_SYS_Bind(&vpss, &venc), HI_SUCCESS);
-    std::vector<Bytes> streams;
-    for (int i = 0; i < 30; ++i) {
-        mpi_test::inject_from(vpss, mpi_test::solid(640, 360, 40, 200, 40));
-        // Each picture is coded before the next comes, so none finds the queue full.
-        VENC_CHN_STATUS_S st{};
-        while (HI_MPI_VENC_QueryStatus(8, &st) == HI_SUCCESS && st.u32LeftPics > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (Got g = get_stream(8, 0); g.result == HI_SUCCESS; g = get_stream(8, 0)) {
-            streams.push_back(g.bytes());
-            EXPECT_EQ(HI_MPI_VENC_ReleaseStream(8, &g.stream), HI_SUCCESS);
+    const MPP_CHN_S venc{HI_ID_VENC, 0, 8};
+    for (const MPP_CHN_S source : {MPP_CHN_S{HI_ID_VPSS, 0, 0}, MPP_CHN_S{HI_ID_VI, 0, 0}}) {
+        SCOPED_TRACE(source.enModId);
+        open(8, mjpeg_cbr(320, 240, 30, 10));
+        ASSERT_EQ(HI_MPI_SYS_Bind(&source, &venc), HI_SUCCESS);
+        std::vector<Bytes> streams;
+        for (int i = 0; i < 30; ++i) {
+            mpi_test::inject_from(source, mpi_test::solid(640, 360, 40, 200, 40));
+            // Each picture is coded before the next comes, so none finds the queue full.
+            VENC_CHN_STATUS_S st{};
+            while (HI_MPI_VENC_QueryStatus(8, &st) == HI_SUCCESS && st.u32LeftPics > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (Got g = get_stream(8, 0); g.result == HI_SUCCESS; g = get_stream(8, 0)) {
+                streams.push_back(g.bytes());
+                EXPECT_EQ(HI_MPI_VENC_ReleaseStream(8, &g.stream), HI_SUCCESS);
+            }
         }
+        ASSERT_EQ(streams.size(), 10u);
+        const mpi_test::VencChannelInfo view = mpi_test::venc_channel(8);
+        EXPECT_EQ(view.pictures_received, 30u);
+        EXPECT_EQ(view.pictures_dropped, 20u);
+        const auto pictures = decode_pictures(AV_CODEC_ID_MJPEG, streams);
+        ASSERT_EQ(pictures.size(), 10u);
+        EXPECT_EQ(pictures[0].width, 320);
+        EXPECT_EQ(pictures[0].height, 240);
+        ASSERT_EQ(HI_MPI_SYS_UnBind(&source, &venc), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VENC_DestroyChn(8), HI_SUCCESS);
     }
-    ASSERT_EQ(streams.size(), 10u);
-    const mpi_test::VencChannelInfo view = mpi_test::venc_channel(8);
-    EXPECT_EQ(view.pictures_received, 30u);
-    EXPECT_EQ(view.pictures_dropped, 20u);
-    const auto pictures = decode_pictures(AV_CODEC_ID_MJPEG, streams);
-    ASSERT_EQ(pictures.size(), 10u);
-    EXPECT_EQ(pictures[0].width, 320);
-    EXPECT_EQ(pictures[0].height, 240);
+}
+
+// A source faster than the coder is never held up: what finds the queue full
+// is dropped and counted.
+TEST_F(Venc, BoundSourceNeverWaitsForASlowCoder) {
+    open(15, h26x_cbr(PT_H265, 1920, 1080));
+    const MPP_CHN_S vpss{HI_ID_VPSS, 1, 0}, venc{HI_ID_VENC, 0, 15};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&vpss, &venc), HI_SUCCESS);
+    const auto picture = mpi_test::solid(1920, 1080, 90, 90, 200);
+    for (int i = 0; i < 20; ++i) mpi_test::inject_from(vpss, picture);
+    const mpi_test::VencChannelInfo view = mpi_test::venc_channel(15);
+    EXPECT_EQ(view.pictures_received, 20u);
+    EXPECT_GT(view.pictures_dropped, 0u);
 }
 
 // Every payload codes real pictures that a decoder reads back.
