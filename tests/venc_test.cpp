@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,12 +182,15 @@ protected:
         VENC_RECV_PIC_PARAM_S p{count};
         ASSERT_EQ(HI_MPI_VENC_StartRecvFrame(chn, &p), HI_SUCCESS);
     }
-    // Sends `n` moving pictures, waiting for room as long as it takes.
+    static HI_U64 pts_of(int i) { return 1000000 + HI_U64(i) * 33333; }
+    // Sends `n` moving pictures (time stamps pts_of(0...)), waiting for room
+    // as long as it takes.
     void send_moving(VENC_CHN chn, HI_U32 w, HI_U32 h, int n) {
         UserFrame f(w, h);
         for (int i = 0; i < n; ++i) {
             f.moving(i);
-            const USER_FRAME_INFO_S info = f.info();
+            USER_FRAME_INFO_S info = f.info();
+            info.stUserFrame.stVFrame.u64PTS = pts_of(i);
             ASSERT_EQ(HI_MPI_VENC_SendFrameEx(chn, &info, -1), HI_SUCCESS);
         }
     }
@@ -439,6 +443,7 @@ TEST_F(Venc, H264StreamsComeOnePackPerNalUnitInTheStreamBuffer) {
             }
             for (size_t j = header; j + 2 < b.size(); ++j) ASSERT_FALSE(b[j] == 0 && b[j + 1] == 0 && b[j + 2] == 1);
             EXPECT_EQ(p.bFrameEnd, k + 1 == g.stream.u32PackCount ? HI_TRUE : HI_FALSE);
+            EXPECT_EQ(p.u64PTS, pts_of(i));
         }
         stream.push_back(g.bytes());
         ASSERT_EQ(HI_MPI_VENC_ReleaseStream(6, &g.stream), HI_SUCCESS);
@@ -464,16 +469,21 @@ TEST_F(Venc, BPicturesAreMarkedUnreferencedAndComeOutAtTheStop) {
     ASSERT_EQ(HI_MPI_VENC_StopRecvFrame(14), HI_SUCCESS);
     std::vector<Bytes> stream;
     int unreferenced = 0;
+    std::set<HI_U64> pts;  // coding order differs from display order; each picture keeps its own
     for (int i = 0; i < 7; ++i) {
         Got g = get_stream(14);
         ASSERT_EQ(g.result, HI_SUCCESS) << i;
         const H264E_REF_TYPE_E ref = g.stream.stH264Info.enRefType;
         EXPECT_EQ(ref == BASE_IDRSLICE, i == 0) << i;
         unreferenced += ref == ENHANCE_PSLICE_NOTFORREF;
+        pts.insert(g.packs[0].u64PTS);
         stream.push_back(g.bytes());
         ASSERT_EQ(HI_MPI_VENC_ReleaseStream(14, &g.stream), HI_SUCCESS);
     }
     EXPECT_GE(unreferenced, 2);
+    EXPECT_EQ(pts.size(), 7u);
+    EXPECT_EQ(*pts.begin(), pts_of(0));
+    EXPECT_EQ(*pts.rbegin(), pts_of(6));
     int b_pictures = 0;
     for (const DecodedPicture& p : decode_pictures(AV_CODEC_ID_H264, stream)) b_pictures += p.pict_type == AV_PICTURE_TYPE_B;
     EXPECT_EQ(b_pictures, unreferenced);

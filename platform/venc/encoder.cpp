@@ -328,7 +328,11 @@ void Encoder::encode(const core::Picture& picture, bool force_intra, const Encod
     fill_frame(picture);
     frame_->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame_->pts = next_pts_++;
-    if (avcodec_send_frame(ctx_, frame_) < 0) return;
+    source_pts_[frame_->pts] = picture.pts;
+    if (avcodec_send_frame(ctx_, frame_) < 0) {
+        source_pts_.erase(frame_->pts);
+        return;
+    }
     receive(out);
 }
 
@@ -342,7 +346,11 @@ void Encoder::receive(const EncodedSink& out) {
     while (avcodec_receive_packet(ctx_, packet_) == 0) {
         EncodedPicture pic;
         pic.bytes.assign(packet_->data, packet_->data + packet_->size);
-        pic.pts = uint64_t(packet_->pts);
+        const auto source = source_pts_.find(packet_->pts);
+        if (source != source_pts_.end()) {
+            pic.pts = source->second;
+            source_pts_.erase(source);
+        }
         const PAYLOAD_TYPE_E type = attr_.stVencAttr.enType;
         if (is_video(type)) {
             split_video(type, packet_, &pic);
