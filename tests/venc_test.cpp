@@ -581,7 +581,14 @@ TEST_F(Venc, EveryPayloadDecodes) {
         SCOPED_TRACE(c.name);
         open(9, c.attr);
         send_moving(9, 320, 240, 3);
-        const auto pictures = decode_pictures(decoder_of(c.attr.stVencAttr.enType), collect(9, 3));
+        const auto streams = collect(9, 3);
+        if (c.attr.stVencAttr.enType == PT_PRORES) {
+            // The frame header names the encoder, the aspect ratio and the frame rate.
+            ASSERT_GT(streams.at(0).size(), 22u);
+            EXPECT_EQ(std::string(streams[0].begin() + 12, streams[0].begin() + 16), "hisi");
+            EXPECT_EQ(streams[0][21], PRORES_ASPECT_RATIO_16_9 << 4 | PRORES_FR_30);
+        }
+        const auto pictures = decode_pictures(decoder_of(c.attr.stVencAttr.enType), streams);
         ASSERT_EQ(pictures.size(), 3u);
         EXPECT_EQ(pictures[2].width, 320);
         EXPECT_EQ(pictures[2].height, 240);
