@@ -115,6 +115,8 @@ std::string x26x_params(const VENC_CHN_ATTR_S& a, const RcSetup& rc) {
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
     } else {
         p += ":b-pyramid=0:b-adapt=0:open-gop=0:log-level=error";
+        // libx265 sizes its thread pool by the machine, not by the codec context.
+        p += kThreads > 1 ? ":pools=" + std::to_string(kThreads) : std::string(":pools=none:frame-threads=1");
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
         if (rc.i_qp >= 0) p += ":ipratio=" + std::to_string(qp_ratio(rc.qp - rc.i_qp));
         if (rc.b_qp >= 0) p += ":pbratio=" + std::to_string(qp_ratio(rc.b_qp - rc.qp));
