@@ -115,6 +115,8 @@ std::string x26x_params(const VENC_CHN_ATTR_S& a, const RcSetup& rc) {
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
     } else {
         p += ":b-pyramid=0:b-adapt=0:open-gop=0:log-level=error";
+        // libx265 sizes its thread pool by the machine, not by the codec context.
+        p += kThreads > 1 ? ":pools=" + std::to_string(kThreads) : std::string(":pools=none:frame-threads=1");
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
         if (rc.i_qp >= 0) p += ":ipratio=" + std::to_string(qp_ratio(rc.qp - rc.i_qp));
         if (rc.b_qp >= 0) p += ":pbratio=" + std::to_string(qp_ratio(rc.b_qp - rc.qp));
@@ -206,6 +208,18 @@ void split_video(PAYLOAD_TYPE_E type, const AVPacket* pkt, EncodedPicture* out) 
     }
 }
 
+// A ProRes frame: size (4), "icpf" (4), then the frame header: header size
+// (2), reserved (1), version (1), encoder identifier (4), width (2), height
+// (2), format flags (1), aspect ratio (high 4 bits) and frame-rate code (low 4).
+constexpr size_t kProresIdentifierAt = 12;
+constexpr size_t kProresRateCodeAt = 21;
+
+void mark_prores_header(const VENC_ATTR_PRORES_S& p, std::vector<uint8_t>* frame) {
+    if (frame->size() <= kProresRateCodeAt) return;
+    std::copy(p.cIdentifier, p.cIdentifier + 4, frame->begin() + kProresIdentifierAt);
+    (*frame)[kProresRateCodeAt] = uint8_t((p.enAspectRatio & 0xf) << 4 | (p.enFrameRateCode & 0xf));
+}
+
 // Limited-range (16-235, 16-240) sample to full range (0-255).
 uint8_t luma_full(uint8_t y) { return uint8_t(std::clamp((int(y) - 16) * 255 / 219, 0, 255)); }
 uint8_t chroma_full(uint8_t c) { return uint8_t(std::clamp((int(c) - 128) * 255 / 224 + 128, 0, 255)); }
@@ -219,8 +233,9 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
     if (!codec) return;
     ctx_ = avcodec_alloc_context3(codec);
     frame_ = av_frame_alloc();
+    shared_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (!ctx_ || !frame_ || !packet_) {
+    if (!ctx_ || !frame_ || !shared_ || !packet_) {
         avcodec_free_context(&ctx_);
         return;
     }
@@ -274,13 +289,10 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
                 ctx_->rc_buffer_size = rc.buffer;
             }
             break;
-        case PT_PRORES: {
+        case PT_PRORES:
             ctx_->pix_fmt = AV_PIX_FMT_YUV422P10;
             av_opt_set_int(ctx_->priv_data, "profile", v.u32Profile, 0);
-            const std::string vendor(v.stAttrProres.cIdentifier, 4);
-            av_opt_set(ctx_->priv_data, "vendor", vendor.c_str(), 0);
             break;
-        }
         default: break;
     }
     frame_->format = ctx_->pix_fmt;
@@ -292,6 +304,7 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
 Encoder::~Encoder() {
     avcodec_free_context(&ctx_);
     av_frame_free(&frame_);
+    av_frame_free(&shared_);
     av_packet_free(&packet_);
     sws_freeContext(sws_);
 }
@@ -323,12 +336,44 @@ void Encoder::fill_frame(const core::Picture& pic) {
     }
 }
 
-void Encoder::encode(const core::Picture& picture, bool force_intra, const EncodedSink& out) {
+AVFrame* Encoder::frame_for(const core::PictureRef& picture) {
+    if (!is_video(attr_.stVencAttr.enType)) {
+        fill_frame(*picture);
+        return frame_;
+    }
+    // The frame holds a reference to the picture until the coder lets it go.
+    av_frame_unref(shared_);
+    auto* keep = new core::PictureRef(picture);
+    shared_->buf[0] = av_buffer_create(
+        const_cast<uint8_t*>(picture->plane[0]), 0, [](void* opaque, uint8_t*) { delete static_cast<core::PictureRef*>(opaque); },
+        keep, AV_BUFFER_FLAG_READONLY);
+    if (!shared_->buf[0]) {
+        delete keep;
+        fill_frame(*picture);
+        return frame_;
+    }
+    shared_->format = ctx_->pix_fmt;
+    shared_->width = ctx_->width;
+    shared_->height = ctx_->height;
+    for (int p = 0; p < 3; ++p) {
+        shared_->data[p] = const_cast<uint8_t*>(picture->plane[p]);
+        shared_->linesize[p] = int(picture->stride[p]);
+    }
+    return shared_;
+}
+
+void Encoder::encode(const core::PictureRef& picture, bool force_intra, const EncodedSink& out) {
     if (!ctx_) return;
-    fill_frame(picture);
-    frame_->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    frame_->pts = next_pts_++;
-    if (avcodec_send_frame(ctx_, frame_) < 0) return;
+    AVFrame* frame = frame_for(picture);
+    frame->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    frame->pts = next_pts_++;
+    source_pts_[frame->pts] = picture->pts;
+    const int sent = avcodec_send_frame(ctx_, frame);
+    av_frame_unref(shared_);
+    if (sent < 0) {
+        source_pts_.erase(frame->pts);
+        return;
+    }
     receive(out);
 }
 
@@ -342,13 +387,18 @@ void Encoder::receive(const EncodedSink& out) {
     while (avcodec_receive_packet(ctx_, packet_) == 0) {
         EncodedPicture pic;
         pic.bytes.assign(packet_->data, packet_->data + packet_->size);
-        pic.pts = uint64_t(packet_->pts);
+        const auto source = source_pts_.find(packet_->pts);
+        if (source != source_pts_.end()) {
+            pic.pts = source->second;
+            source_pts_.erase(source);
+        }
         const PAYLOAD_TYPE_E type = attr_.stVencAttr.enType;
         if (is_video(type)) {
             split_video(type, packet_, &pic);
         } else {
             Unit u{0, uint32_t(pic.bytes.size()), {}};
             if (type == PT_PRORES) {
+                mark_prores_header(attr_.stVencAttr.stAttrProres, &pic.bytes);
                 u.type.enPRORESType = PRORES_PACK_PIC;
             } else {
                 u.type.enJPEGEType = JPEGE_PACK_PIC;
