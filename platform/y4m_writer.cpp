@@ -19,6 +19,9 @@ namespace {
 // and its arrival within two frame periods while a steady reader never
 // loses one.
 constexpr size_t kQueueFrames = 2;
+// Copies of one picture made up for a clock that woke late: a stall longer
+// than a few seconds (a stopped process) is not made up in full.
+constexpr uint32_t kMaxCopies = 120;
 constexpr int kPollMs = 20;
 // How long a closing writer waits for a reader that takes nothing.
 constexpr int kStalledCloseMs = 2000;
@@ -51,7 +54,11 @@ void Y4mWriter::push(const PictureRef& frame) {
     {
         std::lock_guard<std::mutex> l(lock_);
         if (!queue_.empty() && queue_.back().frame->storage == frame->storage) {
-            ++queue_.back().copies;
+            if (queue_.back().copies < kMaxCopies) {
+                ++queue_.back().copies;
+            } else {
+                ++dropped_;
+            }
         } else {
             if (queue_.size() >= kQueueFrames) {
                 dropped_ += queue_.front().copies;
