@@ -19,6 +19,9 @@ namespace {
 // and its arrival within two frame periods while a steady reader never
 // loses one.
 constexpr size_t kQueueFrames = 2;
+// Copies of one picture made up for a clock that woke late: a stall longer
+// than a few seconds (a stopped process) is not made up in full.
+constexpr uint32_t kMaxCopies = 120;
 constexpr int kPollMs = 20;
 // How long a closing writer waits for a reader that takes nothing.
 constexpr int kStalledCloseMs = 2000;
@@ -50,11 +53,19 @@ void Y4mWriter::push(const PictureRef& frame) {
     if (frame->width != width_ || frame->height != height_) return;
     {
         std::lock_guard<std::mutex> l(lock_);
-        if (queue_.size() >= kQueueFrames) {
-            queue_.pop_front();
-            ++dropped_;
+        if (!queue_.empty() && queue_.back().frame->storage == frame->storage) {
+            if (queue_.back().copies < kMaxCopies) {
+                ++queue_.back().copies;
+            } else {
+                ++dropped_;
+            }
+        } else {
+            if (queue_.size() >= kQueueFrames) {
+                dropped_ += queue_.front().copies;
+                queue_.pop_front();
+            }
+            queue_.push_back({frame, 1});
         }
-        queue_.push_back(frame);
     }
     wake_.notify_all();
 }
@@ -113,7 +124,7 @@ bool Y4mWriter::write_all(int fd, iovec* iov, int count) {
     return true;
 }
 
-bool Y4mWriter::write_frame(int fd, const Picture& f) {
+bool Y4mWriter::write_frame(int fd, const Picture& f, uint32_t copies) {
     static const char kFrame[] = "FRAME\n";
     std::vector<iovec> iov;
     iov.push_back({const_cast<char*>(kFrame), sizeof kFrame - 1});
@@ -126,7 +137,12 @@ bool Y4mWriter::write_frame(int fd, const Picture& f) {
         }
         for (uint32_t y = 0; y < h; ++y) iov.push_back({base + size_t(y) * f.stride[i], w});
     }
-    return write_all(fd, iov.data(), int(iov.size()));
+    for (uint32_t c = 0; c < copies; ++c) {
+        std::vector<iovec> left = iov;  // written pieces are used up
+        if (!write_all(fd, left.data(), int(left.size()))) return false;
+        ++written_;
+    }
+    return true;
 }
 
 void Y4mWriter::run() {
@@ -144,16 +160,15 @@ void Y4mWriter::run() {
     iovec head{header, size_t(n)};
     bool ok = fd >= 0 && write_all(fd, &head, 1);
     for (;;) {
-        PictureRef frame;
+        Queued next;
         {
             std::unique_lock<std::mutex> l(lock_);
             wake_.wait(l, [this] { return closing_ || !queue_.empty(); });
             if (queue_.empty()) break;
-            frame = std::move(queue_.front());
+            next = std::move(queue_.front());
             queue_.pop_front();
         }
-        if (ok) ok = write_frame(fd, *frame);
-        if (ok) ++written_;
+        if (ok) ok = write_frame(fd, *next.frame, next.copies);
     }
     if (fd >= 0) ::close(fd);
 }

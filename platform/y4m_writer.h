@@ -33,8 +33,9 @@ public:
     void close();
 
     // Queues a frame; when the reader lags by more than the short queue
-    // holds, the oldest frame waiting is dropped and counted, so the reader
-    // always gets the newest pictures.
+    // holds, the oldest picture waiting is dropped and counted, so the reader
+    // always gets the newest pictures. A frame that repeats the picture
+    // before it (a clock catching up) is queued as one more copy of it.
     void push(const PictureRef& frame);
     StreamCounts counts() const { return {written_.load(), dropped_.load()}; }
 
@@ -42,13 +43,18 @@ private:
     void run();
     int open_output();
     bool write_all(int fd, iovec* iov, int count);
-    bool write_frame(int fd, const Picture& frame);
+    bool write_frame(int fd, const Picture& frame, uint32_t copies);
+
+    struct Queued {
+        PictureRef frame;
+        uint32_t copies = 1;
+    };
 
     const std::string path_;
     const uint32_t width_, height_, fps_;
     std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<PictureRef> queue_;
+    std::deque<Queued> queue_;
     bool closing_ = false;
     std::atomic<uint64_t> written_{0};
     std::atomic<uint64_t> dropped_{0};

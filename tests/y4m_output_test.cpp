@@ -81,13 +81,24 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     }
 }
 
-// Reads a whole YUV4MPEG2 stream of 1920x1080 frames from `fd`; per frame,
-// the luma at (x, y).
+// Reads a whole YUV4MPEG2 stream of 1920x1080 frames from the FIFO's
+// non-blocking read end `fd` (its writer may not have opened it yet); per
+// frame, the luma at (x, y).
 std::vector<uint8_t> luma_per_frame(int fd, uint32_t x, uint32_t y) {
     std::string bytes;
     char buf[1 << 16];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, size_t(n));
+    for (int idle_ms = 0; idle_ms < 20000;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            bytes.append(buf, size_t(n));
+            idle_ms = 0;
+        } else if (n == 0 && !bytes.empty()) {
+            break;  // the writer has closed
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++idle_ms;
+        }
+    }
     std::vector<uint8_t> out;
     size_t at = bytes.find('\n');
     constexpr size_t kFrameBytes = 1920 * 1080 * 3 / 2;
@@ -117,10 +128,7 @@ TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted)
     }
     // Now the reader catches up, while the output closes.
     std::vector<uint8_t> got;
-    std::thread read_all([&] {
-        fcntl(reader, F_SETFL, 0);
-        got = luma_per_frame(reader, 960, 540);
-    });
+    std::thread read_all([&] { got = luma_per_frame(reader, 960, 540); });
     ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
     read_all.join();
     close(reader);
@@ -141,6 +149,38 @@ TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted)
     EXPECT_GT(device.stream_dropped, 0u);
     EXPECT_EQ(device.stream_written, frames.size());
     EXPECT_EQ(device.stream_written + device.stream_dropped, uint64_t(kFrames)) << "every frame written or counted";
+}
+
+TEST_F(Y4mOutput, AClockCatchingUpWritesEveryMissedFrame) {
+    mpi_test::vo_hold_clock(false);
+    mpi_test::vo_virtual_clock(true);
+    ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::vector<uint8_t> got;
+    std::thread read_all([&] { got = luma_per_frame(reader, 10, 10); });
+
+    output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x000000);
+    const auto wait_for = [](uint64_t frames) {
+        for (int i = 0; i < 5000 && mpi_test::vo_device(0).frames < frames; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return mpi_test::vo_device(0).frames;
+    };
+    EXPECT_EQ(wait_for(1), 1u);
+    constexpr int64_t kPeriodUs = 1'000'000 / 30 + 1;
+    mpi_test::vo_advance_clock(kPeriodUs);
+    EXPECT_EQ(wait_for(2), 2u);
+    mpi_test::vo_advance_clock(5 * kPeriodUs);  // a wake five periods late
+    EXPECT_EQ(wait_for(7), 7u);
+    ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
+    read_all.join();
+    close(reader);
+    mpi_test::vo_virtual_clock(false);
+
+    EXPECT_EQ(got.size(), 7u) << "every frame of the schedule reaches the reader";
+    const auto device = mpi_test::vo_device(0);
+    EXPECT_EQ(device.stream_written, 7u);
+    EXPECT_EQ(device.stream_dropped, 0u);
 }
 
 }  // namespace
