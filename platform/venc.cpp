@@ -1,19 +1,167 @@
-// VENC unit: encoder channels 0-127. Not built yet: every call answers
-// "not supported" so that code calling the unit links.
+// VENC unit: encoder channels 0-127. Each channel codes with libavcodec on a
+// worker of its own (venc/channel.h); bound sources hand it pictures through
+// the bind graph.
+#include <memory>
+#include <mutex>
+
+#include "core/bind_graph.h"
+#include "core/call_gate.h"
+#include "core/lifecycle.h"
 #include "hi_venc.h"
+#include "mpi_test_venc.h"
+#include "venc/channel.h"
+#include "venc/settings.h"
+
+namespace mpi::venc {
+namespace {
+
+bool chn_valid(VENC_CHN chn) { return chn >= 0 && chn < VENC_MAX_CHN_NUM; }
+
+struct Unit : core::Receiver {
+    std::mutex admin[VENC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
+    std::unique_ptr<Channel> channels[VENC_MAX_CHN_NUM];
+
+    Unit() {
+        for (int i = 0; i < VENC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
+    }
+
+    void receive(const MPP_CHN_S& sink, const core::PictureRef& picture) override {
+        if (chn_valid(sink.s32ChnId)) channels[sink.s32ChnId]->offer(picture);
+    }
+};
+
+void shut_down();
+
+// Never freed: a thread still calling after SYS exit finds it intact.
+Unit& unit() {
+    static Unit* u = [] {
+        Unit* made = new Unit;
+        core::register_receiver(HI_ID_VENC, made);
+        core::on_sys_exit(core::kExitVenc, shut_down);
+        return made;
+    }();
+    return *u;
+}
+
+HI_S32 destroy_channel(int chn) {
+    Unit& u = unit();
+    std::lock_guard<std::mutex> a(u.admin[chn]);
+    return u.channels[chn]->destroy();
+}
+
+void shut_down() {
+    for (int chn = 0; chn < VENC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
+}
+
+// The checks every channel call starts with.
+HI_S32 check_call(VENC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
+    if (!chn_valid(chn)) return HI_ERR_VENC_INVALID_CHNID;
+    if (!ptr) return HI_ERR_VENC_NULL_PTR;
+    if (!core::sys_running()) return HI_ERR_VENC_NOT_READY;
+    return HI_SUCCESS;
+}
+
+Channel& channel(VENC_CHN chn) { return *unit().channels[chn]; }
+
+}  // namespace
+}  // namespace mpi::venc
+
+using namespace mpi::core;
+using namespace mpi::venc;
 
 extern "C" {
 
-HI_S32 HI_MPI_VENC_CreateChn(VENC_CHN, const VENC_CHN_ATTR_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_GetChnAttr(VENC_CHN, VENC_CHN_ATTR_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_StartRecvFrame(VENC_CHN, const VENC_RECV_PIC_PARAM_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_StopRecvFrame(VENC_CHN) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_QueryStatus(VENC_CHN, VENC_CHN_STATUS_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_GetFd(VENC_CHN) { return -1; }
-HI_S32 HI_MPI_VENC_GetStream(VENC_CHN, VENC_STREAM_S*, HI_S32) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_ReleaseStream(VENC_CHN, VENC_STREAM_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_GetStreamBufInfo(VENC_CHN, VENC_STREAM_BUF_INFO_S*) { return HI_ERR_VENC_NOT_SUPPORT; }
-HI_S32 HI_MPI_VENC_SendFrameEx(VENC_CHN, const USER_FRAME_INFO_S*, HI_S32) { return HI_ERR_VENC_NOT_SUPPORT; }
+HI_S32 HI_MPI_VENC_CreateChn(VENC_CHN chn, const VENC_CHN_ATTR_S* a) {
+    return gate("HI_MPI_VENC_CreateChn",
+                {chn, a ? int64_t(a->stVencAttr.enType) : -1, a ? int64_t(a->stVencAttr.u32PicWidth) : -1,
+                 a ? int64_t(a->stVencAttr.u32PicHeight) : -1, a ? int64_t(a->stRcAttr.enRcMode) : -1,
+                 a ? int64_t(a->stGopAttr.enGopMode) : -1},
+                [&]() -> HI_S32 {
+                    if (HI_S32 r = check_call(chn, a)) return r;
+                    std::lock_guard<std::mutex> admin(unit().admin[chn]);
+                    return channel(chn).create(*a);
+                });
+}
+
+HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN chn) {
+    return gate("HI_MPI_VENC_DestroyChn", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return destroy_channel(chn);
+    });
+}
+
+HI_S32 HI_MPI_VENC_GetChnAttr(VENC_CHN chn, VENC_CHN_ATTR_S* a) {
+    return gate("HI_MPI_VENC_GetChnAttr", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, a)) return r;
+        return channel(chn).get_attr(a);
+    });
+}
+
+HI_S32 HI_MPI_VENC_StartRecvFrame(VENC_CHN chn, const VENC_RECV_PIC_PARAM_S* p) {
+    return gate("HI_MPI_VENC_StartRecvFrame", {chn, p ? p->s32RecvPicNum : 0}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, p)) return r;
+        return channel(chn).start_receiving(*p);
+    });
+}
+
+HI_S32 HI_MPI_VENC_StopRecvFrame(VENC_CHN chn) {
+    return gate("HI_MPI_VENC_StopRecvFrame", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return channel(chn).stop_receiving();
+    });
+}
+
+HI_S32 HI_MPI_VENC_QueryStatus(VENC_CHN chn, VENC_CHN_STATUS_S* s) {
+    return gate("HI_MPI_VENC_QueryStatus", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, s)) return r;
+        return channel(chn).status(s);
+    });
+}
+
+HI_S32 HI_MPI_VENC_GetFd(VENC_CHN chn) {
+    return gate("HI_MPI_VENC_GetFd", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn)) return r;
+        return channel(chn).fd();
+    });
+}
+
+HI_S32 HI_MPI_VENC_GetStream(VENC_CHN chn, VENC_STREAM_S* s, HI_S32 ms) {
+    return gate("HI_MPI_VENC_GetStream", {chn, ms}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, s)) return r;
+        return channel(chn).get_stream(s, ms);
+    });
+}
+
+HI_S32 HI_MPI_VENC_ReleaseStream(VENC_CHN chn, VENC_STREAM_S* s) {
+    return gate("HI_MPI_VENC_ReleaseStream", {chn, s ? int64_t(s->u32Seq) : -1}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, s)) return r;
+        return channel(chn).release_stream(*s);
+    });
+}
+
+HI_S32 HI_MPI_VENC_GetStreamBufInfo(VENC_CHN chn, VENC_STREAM_BUF_INFO_S* info) {
+    return gate("HI_MPI_VENC_GetStreamBufInfo", {chn}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, info)) return r;
+        return channel(chn).stream_buf_info(info);
+    });
+}
+
+HI_S32 HI_MPI_VENC_SendFrameEx(VENC_CHN chn, const USER_FRAME_INFO_S* f, HI_S32 ms) {
+    return gate("HI_MPI_VENC_SendFrameEx", {chn, ms}, [&]() -> HI_S32 {
+        if (HI_S32 r = check_call(chn, f)) return r;
+        return channel(chn).send(*f, ms);
+    });
+}
 
 }  // extern "C"
+
+namespace mpi_test {
+
+VencChannelInfo venc_channel(int chn) {
+    if (!chn_valid(chn)) return {};
+    return channel(chn).view();
+}
+
+VencEncoderSettings venc_encoder_settings() { return {kPreset, kTune, kThreads}; }
+
+}  // namespace mpi_test

@@ -19,6 +19,6 @@ void set_sys_running(bool running);
 void run_sys_exit_hooks();
 
 // Stop orders: producers before consumers.
-enum ExitOrder { kExitVi = 10, kExitVdec = 20, kExitVpss = 30, kExitVo = 40, kExitRgn = 50, kExitHdmi = 60, kExitIsp = 70 };
+enum ExitOrder { kExitVi = 10, kExitVdec = 20, kExitVpss = 30, kExitVenc = 35, kExitVo = 40, kExitRgn = 50, kExitHdmi = 60, kExitIsp = 70 };
 
 }  // namespace mpi::core

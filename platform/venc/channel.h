@@ -1,0 +1,102 @@
+// One encoder channel of the host model: its attributes, the bounded queue of
+// pictures taken in (from bound sources or sent by the user), the worker that
+// codes them, the stream buffer where coded pictures wait to be got, and the
+// descriptor that is readable while one waits.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/frame_rate.h"
+#include "core/picture.h"
+#include "hi_venc.h"
+#include "mpi_test_venc.h"
+#include "venc/encoder.h"
+#include "venc/stream_buffer.h"
+
+namespace mpi::venc {
+
+class Channel {
+public:
+    // Pictures queued for coding at most; a bound source's picture beyond
+    // them is dropped, a sender waits.
+    static constexpr size_t kMaxQueued = 4;
+
+    explicit Channel(int id) : id_(id) {}
+
+    // Creation and destruction; the caller serialises them per channel.
+    HI_S32 create(const VENC_CHN_ATTR_S& attr);
+    HI_S32 destroy();
+
+    HI_S32 get_attr(VENC_CHN_ATTR_S* attr);
+    HI_S32 start_receiving(const VENC_RECV_PIC_PARAM_S& param);
+    HI_S32 stop_receiving();
+    HI_S32 status(VENC_CHN_STATUS_S* status);
+    HI_S32 fd();
+    HI_S32 get_stream(VENC_STREAM_S* stream, HI_S32 milli_sec);
+    HI_S32 release_stream(const VENC_STREAM_S& stream);
+    HI_S32 stream_buf_info(VENC_STREAM_BUF_INFO_S* info);
+    HI_S32 send(const USER_FRAME_INFO_S& frame, HI_S32 milli_sec);
+    // A picture from a bound source: taken or dropped, never waited for.
+    void offer(const core::PictureRef& picture);
+
+    mpi_test::VencChannelInfo view();
+
+private:
+    struct Input {
+        core::PictureRef picture;
+        bool force_intra = false;
+        std::vector<uint8_t> qp_map, skip_weight;  // copies of the maps sent with the picture
+    };
+    struct Stream {
+        uint32_t seq;
+        uint32_t offset;  // into the stream buffer
+        EncodedPicture coded;
+    };
+
+    // Caller holds lock_. Takes a picture in while the channel receives and
+    // the queue has room, after the frame-rate control.
+    enum class Intake { kTaken, kSkipped, kFull, kNotReceiving };
+    Intake take_in(Input&& input);
+    void stop_locked();
+    void signal_fd(bool readable);
+    HI_S32 copy_maps(const USER_RC_INFO_S& rc, Input* input);
+
+    // The worker (venc/worker.cpp).
+    void run();
+    void store(EncodedPicture&& coded);  // caller holds lock_
+
+    const int id_;
+    std::mutex lock_;
+    std::condition_variable input_cv_;   // the worker waits for pictures
+    std::condition_variable space_cv_;   // senders wait for room
+    std::condition_variable stream_cv_;  // GetStream waits for streams
+
+    bool exists_ = false;
+    bool quit_ = false;
+    bool receiving_ = false;
+    bool flush_ = false;        // the worker codes what its coder holds back
+    int64_t left_to_take_ = -1; // pictures still to take; -1: no limit
+    bool counted_run_ = false;
+    VENC_CHN_ATTR_S attr_{};
+    core::RateGate rate_;
+
+    std::deque<Input> input_;
+    uint32_t coding_ = 0;       // pictures taken off the queue and not yet coded
+    StreamBuffer buffer_;
+    std::deque<Stream> waiting_, held_;
+    uint32_t next_seq_ = 0;
+    int event_fd_ = -1;
+
+    uint32_t received_ = 0, dropped_ = 0, encoded_ = 0;
+    bool rc_seen_ = false;
+    USER_RC_INFO_S last_rc_{};
+
+    std::thread worker_;
+};
+
+}  // namespace mpi::venc

@@ -1,0 +1,63 @@
+// The libavcodec encoder behind one encoder channel: H.264 (libx264), H.265
+// (libx265), JPEG and MJPEG (mjpeg), ProRes (prores_ks), set up from the
+// channel's attributes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/picture.h"
+#include "hi_venc.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+namespace mpi::venc {
+
+// One unit of a coded picture: for H.264 and H.265 a NAL unit with its start
+// code, for the others the whole picture.
+struct Unit {
+    uint32_t offset = 0;  // into EncodedPicture::bytes
+    uint32_t length = 0;
+    VENC_DATA_TYPE_U type{};
+};
+
+struct EncodedPicture {
+    std::vector<uint8_t> bytes;
+    std::vector<Unit> units;
+    H264E_REF_TYPE_E ref_type = BASE_IDRSLICE;
+    uint64_t pts = 0;
+};
+
+using EncodedSink = std::function<void(EncodedPicture&&)>;
+
+class Encoder {
+public:
+    explicit Encoder(const VENC_CHN_ATTR_S& attr);
+    ~Encoder();
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+
+    bool ok() const { return ctx_ != nullptr; }
+    // `picture` has the channel's size and is limited-range YUV 4:2:0.
+    // Pictures come out in coding order, possibly later than they went in.
+    void encode(const core::Picture& picture, bool force_intra, const EncodedSink& out);
+    // Codes every picture still held back; the encoder takes no more pictures.
+    void flush(const EncodedSink& out);
+
+private:
+    void fill_frame(const core::Picture& picture);
+    void receive(const EncodedSink& out);
+
+    VENC_CHN_ATTR_S attr_;
+    AVCodecContext* ctx_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    SwsContext* sws_ = nullptr;  // ProRes: 4:2:0 8-bit to 4:2:2 10-bit
+    int64_t next_pts_ = 0;
+};
+
+}  // namespace mpi::venc
