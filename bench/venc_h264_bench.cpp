@@ -9,11 +9,13 @@
 // its CPU time for the 300 pictures less that of the same command stopped
 // after the first picture (process start, probing, encoder opening, and one
 // picture, which the per-second figure then leaves out as well).
-// Measure: CPU time per encoded second. Target: at most 1.0x ffmpeg's.
+// Measure: CPU time per encoded second, the median of three runs a side.
+// Target: at most 1.0x ffmpeg's.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,13 @@ private:
     fs::path dir_, old_;
 };
 
+// The middle of the runs: one run disturbed by the machine's other work
+// does not move it.
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 template <typename F>
 bool wait_until(F&& done) {
     for (int i = 0; i < 60000 && !done(); ++i) usleep(1000);
@@ -86,6 +95,7 @@ bool wait_until(F&& done) {
 // One run of the chain over the pictures; false when a step fails.
 bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures, VENC_CHN_ATTR_S* attr,
                               double* cpu_ms) {
+    *cpu_ms = 0;
     VENC_GOP_ATTR_S gop{};
     SAMPLE_COMM_VENC_GetGopAttr(VENC_GOPMODE_NORMALP, &gop);
     if (SAMPLE_COMM_VENC_Start(kChn, PT_H264, PIC_1080P, SAMPLE_RC_CBR, VENC_H264_PROFILE_MAIN, &gop) != HI_SUCCESS)
@@ -119,7 +129,7 @@ void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
     const WorkDir dir;
     std::vector<mpi::core::PictureRef> pictures;
     for (int i = 0; i < kDistinct; ++i) pictures.push_back(picture(i));
-    double cpu_ms = 0;
+    std::vector<double> runs_ms;
     uintmax_t bytes = 0;
     VENC_CHN_ATTR_S attr{};
     for (auto _ : state) {
@@ -127,7 +137,9 @@ void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
             state.SkipWithError("system or VPSS did not start");
             return;
         }
+        double cpu_ms = 0;
         const bool ok = encode_through_the_chain(pictures, &attr, &cpu_ms);
+        runs_ms.push_back(cpu_ms);
         mpi_test::reset_platform();
         if (!ok) {
             state.SkipWithError("the chain did not encode every picture");
@@ -136,7 +148,7 @@ void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
         bytes = fs::file_size("stream_chn0.h264");
         fs::remove("stream_chn0.h264");
     }
-    mosaro_ms_per_second = cpu_ms / double(state.iterations()) / kSeconds;
+    mosaro_ms_per_second = median(runs_ms) / kSeconds;
     state.counters["cpu_ms_per_encoded_s"] = mosaro_ms_per_second;
     state.counters["kbit_per_s"] = double(bytes) * 8 / 1000 / kSeconds;
     const auto s = mpi_test::venc_encoder_settings();
@@ -173,7 +185,7 @@ void BM_FfmpegLibx264SameSettings(benchmark::State& state) {
                                      "-f", "h264", "-y", "out.h264"};
     std::vector<std::string> one_picture = args;
     one_picture.insert(one_picture.end() - 4, {"-frames:v", "1"});
-    double cpu_ms = 0;
+    std::vector<double> runs_ms;
     uintmax_t bytes = 0;
     for (auto _ : state) {
         const double start_up = ffmpeg_cpu_ms(one_picture);
@@ -182,10 +194,10 @@ void BM_FfmpegLibx264SameSettings(benchmark::State& state) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
-        cpu_ms += ms - start_up;
+        runs_ms.push_back(ms - start_up);
         bytes = fs::file_size("out.h264");
     }
-    const double ffmpeg_ms = cpu_ms / double(state.iterations()) / (double(kPictures - 1) / kFps);
+    const double ffmpeg_ms = median(runs_ms) / (double(kPictures - 1) / kFps);
     state.counters["cpu_ms_per_encoded_s"] = ffmpeg_ms;
     state.counters["kbit_per_s"] = double(bytes) * 8 / 1000 / kSeconds;
     if (mosaro_ms_per_second > 0) state.counters["mosaro_over_ffmpeg"] = mosaro_ms_per_second / ffmpeg_ms;
@@ -196,8 +208,8 @@ void BM_FfmpegLibx264SameSettings(benchmark::State& state) {
            kPictures, kDistinct, kSeconds, line.c_str());
 }
 
-BENCHMARK(BM_MosaroVpssVencStreamThread)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FfmpegLibx264SameSettings)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MosaroVpssVencStreamThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FfmpegLibx264SameSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
