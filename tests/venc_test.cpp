@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,12 +182,15 @@ protected:
         VENC_RECV_PIC_PARAM_S p{count};
         ASSERT_EQ(HI_MPI_VENC_StartRecvFrame(chn, &p), HI_SUCCESS);
     }
-    // Sends `n` moving pictures, waiting for room as long as it takes.
+    static HI_U64 pts_of(int i) { return 1000000 + HI_U64(i) * 33333; }
+    // Sends `n` moving pictures (time stamps pts_of(0...)), waiting for room
+    // as long as it takes.
     void send_moving(VENC_CHN chn, HI_U32 w, HI_U32 h, int n) {
         UserFrame f(w, h);
         for (int i = 0; i < n; ++i) {
             f.moving(i);
-            const USER_FRAME_INFO_S info = f.info();
+            USER_FRAME_INFO_S info = f.info();
+            info.stUserFrame.stVFrame.u64PTS = pts_of(i);
             ASSERT_EQ(HI_MPI_VENC_SendFrameEx(chn, &info, -1), HI_SUCCESS);
         }
     }
@@ -439,6 +443,7 @@ TEST_F(Venc, H264StreamsComeOnePackPerNalUnitInTheStreamBuffer) {
             }
             for (size_t j = header; j + 2 < b.size(); ++j) ASSERT_FALSE(b[j] == 0 && b[j + 1] == 0 && b[j + 2] == 1);
             EXPECT_EQ(p.bFrameEnd, k + 1 == g.stream.u32PackCount ? HI_TRUE : HI_FALSE);
+            EXPECT_EQ(p.u64PTS, pts_of(i));
         }
         stream.push_back(g.bytes());
         ASSERT_EQ(HI_MPI_VENC_ReleaseStream(6, &g.stream), HI_SUCCESS);
@@ -464,16 +469,21 @@ TEST_F(Venc, BPicturesAreMarkedUnreferencedAndComeOutAtTheStop) {
     ASSERT_EQ(HI_MPI_VENC_StopRecvFrame(14), HI_SUCCESS);
     std::vector<Bytes> stream;
     int unreferenced = 0;
+    std::set<HI_U64> pts;  // coding order differs from display order; each picture keeps its own
     for (int i = 0; i < 7; ++i) {
         Got g = get_stream(14);
         ASSERT_EQ(g.result, HI_SUCCESS) << i;
         const H264E_REF_TYPE_E ref = g.stream.stH264Info.enRefType;
         EXPECT_EQ(ref == BASE_IDRSLICE, i == 0) << i;
         unreferenced += ref == ENHANCE_PSLICE_NOTFORREF;
+        pts.insert(g.packs[0].u64PTS);
         stream.push_back(g.bytes());
         ASSERT_EQ(HI_MPI_VENC_ReleaseStream(14, &g.stream), HI_SUCCESS);
     }
     EXPECT_GE(unreferenced, 2);
+    EXPECT_EQ(pts.size(), 7u);
+    EXPECT_EQ(*pts.begin(), pts_of(0));
+    EXPECT_EQ(*pts.rbegin(), pts_of(6));
     int b_pictures = 0;
     for (const DecodedPicture& p : decode_pictures(AV_CODEC_ID_H264, stream)) b_pictures += p.pict_type == AV_PICTURE_TYPE_B;
     EXPECT_EQ(b_pictures, unreferenced);
@@ -509,32 +519,50 @@ TEST_F(Venc, ReleaseTakesBackOnlyWhatWasGot) {
     EXPECT_EQ(mpi_test::venc_channel(7).streams_held, 0u);
 }
 
-// A bound VPSS channel feeds the encoder at its own size; the channel scales
-// and keeps 10 of every 30 pictures.
+// A bound VPSS or VI channel feeds the encoder at its own size; the channel
+// scales and keeps 10 of every 30 pictures.
 TEST_F(Venc, BoundSourceDeliversScaledPicturesUnderFrameRateControl) {
-    open(8, mjpeg_cbr(320, 240, 30, 10));
-    const MPP_CHN_S vpss{HI_ID_VPSS, 0, 0}, venc{HI_ID_VENC, 0, 8};
-    ASSERT_EQ(HI_MPI_SYS_Bind(&vpss, &venc), HI_SUCCESS);
-    std::vector<Bytes> streams;
-    for (int i = 0; i < 30; ++i) {
-        mpi_test::inject_from(vpss, mpi_test::solid(640, 360, 40, 200, 40));
-        // Each picture is coded before the next comes, so none finds the queue full.
-        VENC_CHN_STATUS_S st{};
-        while (HI_MPI_VENC_QueryStatus(8, &st) == HI_SUCCESS && st.u32LeftPics > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        for (Got g = get_stream(8, 0); g.result == HI_SUCCESS; g = get_stream(8, 0)) {
-            streams.push_back(g.bytes());
-            EXPECT_EQ(HI_MPI_VENC_ReleaseStream(8, &g.stream), HI_SUCCESS);
+    const MPP_CHN_S venc{HI_ID_VENC, 0, 8};
+    for (const MPP_CHN_S source : {MPP_CHN_S{HI_ID_VPSS, 0, 0}, MPP_CHN_S{HI_ID_VI, 0, 0}}) {
+        SCOPED_TRACE(source.enModId);
+        open(8, mjpeg_cbr(320, 240, 30, 10));
+        ASSERT_EQ(HI_MPI_SYS_Bind(&source, &venc), HI_SUCCESS);
+        std::vector<Bytes> streams;
+        for (int i = 0; i < 30; ++i) {
+            mpi_test::inject_from(source, mpi_test::solid(640, 360, 40, 200, 40));
+            // Each picture is coded before the next comes, so none finds the queue full.
+            VENC_CHN_STATUS_S st{};
+            while (HI_MPI_VENC_QueryStatus(8, &st) == HI_SUCCESS && st.u32LeftPics > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (Got g = get_stream(8, 0); g.result == HI_SUCCESS; g = get_stream(8, 0)) {
+                streams.push_back(g.bytes());
+                EXPECT_EQ(HI_MPI_VENC_ReleaseStream(8, &g.stream), HI_SUCCESS);
+            }
         }
+        ASSERT_EQ(streams.size(), 10u);
+        const mpi_test::VencChannelInfo view = mpi_test::venc_channel(8);
+        EXPECT_EQ(view.pictures_received, 30u);
+        EXPECT_EQ(view.pictures_dropped, 20u);
+        const auto pictures = decode_pictures(AV_CODEC_ID_MJPEG, streams);
+        ASSERT_EQ(pictures.size(), 10u);
+        EXPECT_EQ(pictures[0].width, 320);
+        EXPECT_EQ(pictures[0].height, 240);
+        ASSERT_EQ(HI_MPI_SYS_UnBind(&source, &venc), HI_SUCCESS);
+        ASSERT_EQ(HI_MPI_VENC_DestroyChn(8), HI_SUCCESS);
     }
-    ASSERT_EQ(streams.size(), 10u);
-    const mpi_test::VencChannelInfo view = mpi_test::venc_channel(8);
-    EXPECT_EQ(view.pictures_received, 30u);
-    EXPECT_EQ(view.pictures_dropped, 20u);
-    const auto pictures = decode_pictures(AV_CODEC_ID_MJPEG, streams);
-    ASSERT_EQ(pictures.size(), 10u);
-    EXPECT_EQ(pictures[0].width, 320);
-    EXPECT_EQ(pictures[0].height, 240);
+}
+
+// A source faster than the coder is never held up: what finds the queue full
+// is dropped and counted.
+TEST_F(Venc, BoundSourceNeverWaitsForASlowCoder) {
+    open(15, h26x_cbr(PT_H265, 1920, 1080));
+    const MPP_CHN_S vpss{HI_ID_VPSS, 1, 0}, venc{HI_ID_VENC, 0, 15};
+    ASSERT_EQ(HI_MPI_SYS_Bind(&vpss, &venc), HI_SUCCESS);
+    const auto picture = mpi_test::solid(1920, 1080, 90, 90, 200);
+    for (int i = 0; i < 20; ++i) mpi_test::inject_from(vpss, picture);
+    const mpi_test::VencChannelInfo view = mpi_test::venc_channel(15);
+    EXPECT_EQ(view.pictures_received, 20u);
+    EXPECT_GT(view.pictures_dropped, 0u);
 }
 
 // Every payload codes real pictures that a decoder reads back.
@@ -553,7 +581,14 @@ TEST_F(Venc, EveryPayloadDecodes) {
         SCOPED_TRACE(c.name);
         open(9, c.attr);
         send_moving(9, 320, 240, 3);
-        const auto pictures = decode_pictures(decoder_of(c.attr.stVencAttr.enType), collect(9, 3));
+        const auto streams = collect(9, 3);
+        if (c.attr.stVencAttr.enType == PT_PRORES) {
+            // The frame header names the encoder, the aspect ratio and the frame rate.
+            ASSERT_GT(streams.at(0).size(), 22u);
+            EXPECT_EQ(std::string(streams[0].begin() + 12, streams[0].begin() + 16), "hisi");
+            EXPECT_EQ(streams[0][21], PRORES_ASPECT_RATIO_16_9 << 4 | PRORES_FR_30);
+        }
+        const auto pictures = decode_pictures(decoder_of(c.attr.stVencAttr.enType), streams);
         ASSERT_EQ(pictures.size(), 3u);
         EXPECT_EQ(pictures[2].width, 320);
         EXPECT_EQ(pictures[2].height, 240);

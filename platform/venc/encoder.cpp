@@ -206,6 +206,18 @@ void split_video(PAYLOAD_TYPE_E type, const AVPacket* pkt, EncodedPicture* out) 
     }
 }
 
+// A ProRes frame: size (4), "icpf" (4), then the frame header: header size
+// (2), reserved (1), version (1), encoder identifier (4), width (2), height
+// (2), format flags (1), aspect ratio (high 4 bits) and frame-rate code (low 4).
+constexpr size_t kProresIdentifierAt = 12;
+constexpr size_t kProresRateCodeAt = 21;
+
+void mark_prores_header(const VENC_ATTR_PRORES_S& p, std::vector<uint8_t>* frame) {
+    if (frame->size() <= kProresRateCodeAt) return;
+    std::copy(p.cIdentifier, p.cIdentifier + 4, frame->begin() + kProresIdentifierAt);
+    (*frame)[kProresRateCodeAt] = uint8_t((p.enAspectRatio & 0xf) << 4 | (p.enFrameRateCode & 0xf));
+}
+
 // Limited-range (16-235, 16-240) sample to full range (0-255).
 uint8_t luma_full(uint8_t y) { return uint8_t(std::clamp((int(y) - 16) * 255 / 219, 0, 255)); }
 uint8_t chroma_full(uint8_t c) { return uint8_t(std::clamp((int(c) - 128) * 255 / 224 + 128, 0, 255)); }
@@ -274,13 +286,10 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
                 ctx_->rc_buffer_size = rc.buffer;
             }
             break;
-        case PT_PRORES: {
+        case PT_PRORES:
             ctx_->pix_fmt = AV_PIX_FMT_YUV422P10;
             av_opt_set_int(ctx_->priv_data, "profile", v.u32Profile, 0);
-            const std::string vendor(v.stAttrProres.cIdentifier, 4);
-            av_opt_set(ctx_->priv_data, "vendor", vendor.c_str(), 0);
             break;
-        }
         default: break;
     }
     frame_->format = ctx_->pix_fmt;
@@ -328,7 +337,11 @@ void Encoder::encode(const core::Picture& picture, bool force_intra, const Encod
     fill_frame(picture);
     frame_->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame_->pts = next_pts_++;
-    if (avcodec_send_frame(ctx_, frame_) < 0) return;
+    source_pts_[frame_->pts] = picture.pts;
+    if (avcodec_send_frame(ctx_, frame_) < 0) {
+        source_pts_.erase(frame_->pts);
+        return;
+    }
     receive(out);
 }
 
@@ -342,13 +355,18 @@ void Encoder::receive(const EncodedSink& out) {
     while (avcodec_receive_packet(ctx_, packet_) == 0) {
         EncodedPicture pic;
         pic.bytes.assign(packet_->data, packet_->data + packet_->size);
-        pic.pts = uint64_t(packet_->pts);
+        const auto source = source_pts_.find(packet_->pts);
+        if (source != source_pts_.end()) {
+            pic.pts = source->second;
+            source_pts_.erase(source);
+        }
         const PAYLOAD_TYPE_E type = attr_.stVencAttr.enType;
         if (is_video(type)) {
             split_video(type, packet_, &pic);
         } else {
             Unit u{0, uint32_t(pic.bytes.size()), {}};
             if (type == PT_PRORES) {
+                mark_prores_header(attr_.stVencAttr.stAttrProres, &pic.bytes);
                 u.type.enPRORESType = PRORES_PACK_PIC;
             } else {
                 u.type.enJPEGEType = JPEGE_PACK_PIC;

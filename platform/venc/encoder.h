@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/picture.h"
@@ -29,7 +30,7 @@ struct EncodedPicture {
     std::vector<uint8_t> bytes;
     std::vector<Unit> units;
     H264E_REF_TYPE_E ref_type = BASE_IDRSLICE;
-    uint64_t pts = 0;
+    uint64_t pts = 0;  // of the picture it codes
 };
 
 using EncodedSink = std::function<void(EncodedPicture&&)>;
@@ -58,6 +59,7 @@ private:
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;  // ProRes: 4:2:0 8-bit to 4:2:2 10-bit
     int64_t next_pts_ = 0;
+    std::map<int64_t, uint64_t> source_pts_;  // coder time stamp -> the picture's own
 };
 
 }  // namespace mpi::venc
