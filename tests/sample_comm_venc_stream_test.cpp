@@ -63,9 +63,15 @@ TEST_F(EncoderChain, H265MjpegAtFivePicturesASecondAndProres) {
     const auto mjpeg = probe_frames("stream_chn1.mjp", "mjpeg");
     ASSERT_EQ(mjpeg.size(), 5u);
     EXPECT_EQ(mjpeg[0].width, int(kWidth));
-    const auto prores = decode_prores(read_file("stream_chn2.prores"));
+    const Bytes prores_file = read_file("stream_chn2.prores");
+    const auto prores = decode_prores(prores_file);
     ASSERT_EQ(prores.size(), 30u);
     EXPECT_EQ(prores[0], std::make_pair(int(kWidth), int(kHeight)));
+    // The frame header names the channel's encoder identifier, and 16:9 at
+    // the 30-pictures-a-second code.
+    ASSERT_GT(prores_file.size(), 21u);
+    EXPECT_EQ(std::string(prores_file.begin() + 12, prores_file.begin() + 16), "hisi");
+    EXPECT_EQ(prores_file[21], 0x35);
 }
 
 TEST_F(EncoderChain, LayerFilesEachDecodeAndTheBaseHoldsOnlyReferencePictures) {
