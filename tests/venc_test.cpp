@@ -701,12 +701,14 @@ TEST_F(Venc, SendFrameTakesTheQpMapsWithThePicture) {
 TEST_F(Venc, SystemExitDestroysChannelsAndJoinsTheirWorkers) {
     const int before = thread_count();
     int fds[3];
+    const VENC_CHN_ATTR_S attrs[3] = {h26x_cbr(PT_H264, 320, 240), h26x_cbr(PT_H265, 320, 240), jpeg(320, 240)};
     for (int chn = 0; chn < 3; ++chn) {
-        open(chn, chn == 0 ? h26x_cbr(PT_H264, 320, 240) : jpeg(64, 64));
+        open(chn, attrs[chn]);
         fds[chn] = HI_MPI_VENC_GetFd(chn);
+        send_moving(chn, 320, 240, 2);
     }
-    send_moving(0, 320, 240, 3);
-    EXPECT_EQ(thread_count(), before + 3);
+    for (int chn = 0; chn < 3; ++chn) ASSERT_EQ(collect(chn, 1).size(), 1u);  // every coder is open
+    EXPECT_GE(thread_count(), before + 3);  // a worker per channel, and the coders' own
     ASSERT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
     EXPECT_EQ(thread_count(), before);
     for (int chn = 0; chn < 3; ++chn) {

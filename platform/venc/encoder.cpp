@@ -115,6 +115,8 @@ std::string x26x_params(const VENC_CHN_ATTR_S& a, const RcSetup& rc) {
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
     } else {
         p += ":b-pyramid=0:b-adapt=0:open-gop=0:log-level=error";
+        // libx265 sizes its thread pool by the machine, not by the codec context.
+        p += kThreads > 1 ? ":pools=" + std::to_string(kThreads) : std::string(":pools=none:frame-threads=1");
         if (rc.qp >= 0) p += ":qp=" + std::to_string(rc.qp);
         if (rc.i_qp >= 0) p += ":ipratio=" + std::to_string(qp_ratio(rc.qp - rc.i_qp));
         if (rc.b_qp >= 0) p += ":pbratio=" + std::to_string(qp_ratio(rc.b_qp - rc.qp));
@@ -231,8 +233,9 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
     if (!codec) return;
     ctx_ = avcodec_alloc_context3(codec);
     frame_ = av_frame_alloc();
+    shared_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (!ctx_ || !frame_ || !packet_) {
+    if (!ctx_ || !frame_ || !shared_ || !packet_) {
         avcodec_free_context(&ctx_);
         return;
     }
@@ -301,6 +304,7 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
 Encoder::~Encoder() {
     avcodec_free_context(&ctx_);
     av_frame_free(&frame_);
+    av_frame_free(&shared_);
     av_packet_free(&packet_);
     sws_freeContext(sws_);
 }
@@ -332,14 +336,42 @@ void Encoder::fill_frame(const core::Picture& pic) {
     }
 }
 
-void Encoder::encode(const core::Picture& picture, bool force_intra, const EncodedSink& out) {
+AVFrame* Encoder::frame_for(const core::PictureRef& picture) {
+    if (!is_video(attr_.stVencAttr.enType)) {
+        fill_frame(*picture);
+        return frame_;
+    }
+    // The frame holds a reference to the picture until the coder lets it go.
+    av_frame_unref(shared_);
+    auto* keep = new core::PictureRef(picture);
+    shared_->buf[0] = av_buffer_create(
+        const_cast<uint8_t*>(picture->plane[0]), 0, [](void* opaque, uint8_t*) { delete static_cast<core::PictureRef*>(opaque); },
+        keep, AV_BUFFER_FLAG_READONLY);
+    if (!shared_->buf[0]) {
+        delete keep;
+        fill_frame(*picture);
+        return frame_;
+    }
+    shared_->format = ctx_->pix_fmt;
+    shared_->width = ctx_->width;
+    shared_->height = ctx_->height;
+    for (int p = 0; p < 3; ++p) {
+        shared_->data[p] = const_cast<uint8_t*>(picture->plane[p]);
+        shared_->linesize[p] = int(picture->stride[p]);
+    }
+    return shared_;
+}
+
+void Encoder::encode(const core::PictureRef& picture, bool force_intra, const EncodedSink& out) {
     if (!ctx_) return;
-    fill_frame(picture);
-    frame_->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    frame_->pts = next_pts_++;
-    source_pts_[frame_->pts] = picture.pts;
-    if (avcodec_send_frame(ctx_, frame_) < 0) {
-        source_pts_.erase(frame_->pts);
+    AVFrame* frame = frame_for(picture);
+    frame->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    frame->pts = next_pts_++;
+    source_pts_[frame->pts] = picture->pts;
+    const int sent = avcodec_send_frame(ctx_, frame);
+    av_frame_unref(shared_);
+    if (sent < 0) {
+        source_pts_.erase(frame->pts);
         return;
     }
     receive(out);

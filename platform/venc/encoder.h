@@ -45,17 +45,21 @@ public:
     bool ok() const { return ctx_ != nullptr; }
     // `picture` has the channel's size and is limited-range YUV 4:2:0.
     // Pictures come out in coding order, possibly later than they went in.
-    void encode(const core::Picture& picture, bool force_intra, const EncodedSink& out);
+    void encode(const core::PictureRef& picture, bool force_intra, const EncodedSink& out);
     // Codes every picture still held back; the encoder takes no more pictures.
     void flush(const EncodedSink& out);
 
 private:
+    // The frame the coder takes: H.264 and H.265 share the picture's planes
+    // (the coders copy what they keep); the others convert into frame_.
+    AVFrame* frame_for(const core::PictureRef& picture);
     void fill_frame(const core::Picture& picture);
     void receive(const EncodedSink& out);
 
     VENC_CHN_ATTR_S attr_;
     AVCodecContext* ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    AVFrame* frame_ = nullptr;   // converted pictures
+    AVFrame* shared_ = nullptr;  // pictures handed over as they are
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;  // ProRes: 4:2:0 8-bit to 4:2:2 10-bit
     int64_t next_pts_ = 0;

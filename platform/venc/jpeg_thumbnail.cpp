@@ -40,7 +40,7 @@ std::vector<uint8_t> encode_thumbnail(const core::PictureRef& picture) {
     Encoder encoder(attr);
     core::Scaler scaler;
     std::vector<uint8_t> bytes;
-    encoder.encode(*scaler.scaled(picture, kThumbnailWidth, kThumbnailHeight), false,
+    encoder.encode(scaler.scaled(picture, kThumbnailWidth, kThumbnailHeight), false,
                    [&](EncodedPicture&& p) { bytes = std::move(p.bytes); });
     return bytes;
 }

@@ -42,7 +42,7 @@ void Channel::run() {
         } else {
             if (!encoder) encoder = std::make_unique<Encoder>(attr_);
             const core::PictureRef picture = scaler.scaled(input.picture, v.u32PicWidth, v.u32PicHeight);
-            encoder->encode(*picture, input.force_intra, keep);
+            encoder->encode(picture, input.force_intra, keep);
             if (dcf) {
                 for (EncodedPicture& c : coded) {
                     add_thumbnail(picture, &c.bytes);
