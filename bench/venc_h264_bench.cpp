@@ -3,12 +3,11 @@
 // stream-getting thread writing "stream_chn0.h264", against ffmpeg encoding
 // the same 300 raw pictures (a 30-picture file read ten times) with libx264
 // and the encoder unit's preset, tune, threads, profile, GOP and rate control,
-// into a raw H.264 file. Start-up and teardown are excluded on both sides:
-// here the process CPU time from the first picture injected to the last
-// stream written (channel, encoder and thread already started); for ffmpeg
-// its CPU time for the 300 pictures less that of the same command stopped
-// after the first picture (process start, probing, encoder opening, and one
-// picture, which the per-second figure then leaves out as well).
+// into a raw H.264 file. Start-up, the first picture and teardown are
+// excluded on both sides: here the process CPU time from the first picture
+// written (channel, thread and coder started) to the last stream written; for
+// ffmpeg its CPU time for the 300 pictures less that of the same command
+// stopped after the first picture. Both figures are per 299 pictures.
 // Measure: CPU time per encoded second, the median of three runs a side.
 // Target: at most 1.0x ffmpeg's.
 #include <benchmark/benchmark.h>
@@ -104,8 +103,16 @@ bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures
     const VENC_CHN list[] = {kChn};
     if (SAMPLE_COMM_VPSS_Bind_VENC(0, 0, kChn) != HI_SUCCESS || SAMPLE_COMM_VENC_StartGetStream(list, 1) != 0)
         return false;
-    const double before = process_cpu_ms();
+    double before = 0;
     for (int i = 0; i < kPictures; ++i) {
+        // The clock starts once the first picture is written: the coder opens
+        // on the first picture, and the peer's figure leaves it out as well.
+        if (i == 1) {
+            if (!wait_until([] { return mpi_test::venc_channel(kChn).pictures_encoded == 1; }) ||
+                !wait_until([] { return fs::exists("stream_chn0.h264") && fs::file_size("stream_chn0.h264") > 0; }))
+                return false;
+            before = process_cpu_ms();
+        }
         // A bound source never waits for the encoder: keep the unit's queue short.
         if (!wait_until([&] {
                 const auto v = mpi_test::venc_channel(kChn);
@@ -148,14 +155,14 @@ void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
         bytes = fs::file_size("stream_chn0.h264");
         fs::remove("stream_chn0.h264");
     }
-    mosaro_ms_per_second = median(runs_ms) / kSeconds;
+    mosaro_ms_per_second = median(runs_ms) / (double(kPictures - 1) / kFps);
     state.counters["cpu_ms_per_encoded_s"] = mosaro_ms_per_second;
     state.counters["kbit_per_s"] = double(bytes) * 8 / 1000 / kSeconds;
     const auto s = mpi_test::venc_encoder_settings();
     const auto& cbr = attr.stRcAttr.stH264Cbr;
     printf("\nmosaro: %d pictures %ux%u injected into VPSS group 0 -> bound encoder channel (libx264 preset %s, tune %s, "
            "%d thread(s), profile main, GOP %u, CBR %u kbit/s, statistics time %u s) -> stream-getting thread -> "
-           "stream_chn0.h264; CPU of the whole process from the first picture in to the last stream written\n",
+           "stream_chn0.h264; CPU of the whole process from the first picture written to the last\n",
            kPictures, kWidth, kHeight, s.preset, s.tune, s.threads, cbr.u32Gop, cbr.u32BitRate, cbr.u32StatTime);
 }
 
