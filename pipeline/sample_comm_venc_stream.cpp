@@ -110,7 +110,6 @@ bool readable(const ChannelState& c) { return c.wait && (c.wait->revents & POLLI
 enum class Saved { Ok, CycleEnds, ThreadEnds };
 
 // A stream to the channel's file; a JPEG picture to a file of its own.
-
 Saved save_normal(const char* caller, ChannelState* c, HI_S32 k, const VENC_STREAM_S* stream) {
     FILE* f = c->pFile[0];
     if (c->enType == PT_JPEG) {
