@@ -113,6 +113,10 @@ struct RoundTrip {
     int encode_transport;
     AACDECTransportType decode_transport;
 };
+std::string round_trip_name(const RoundTrip& p) {
+    return (p.channels == 2 ? std::string("Stereo") : std::string("Mono")) + (p.encode_transport ? "Loas" : "Adts");
+}
+void PrintTo(const RoundTrip& p, std::ostream* os) { *os << round_trip_name(p); }
 
 class AacRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
@@ -133,7 +137,8 @@ TEST_P(AacRoundTrip, DecodesBackToTheChirpAfterTheDocumentedLag) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, AacRoundTrip,
                          testing::Values(RoundTrip{2, 0, AACDEC_ADTS}, RoundTrip{1, 0, AACDEC_ADTS},
-                                         RoundTrip{2, 1, AACDEC_LOAS}, RoundTrip{1, 1, AACDEC_LOAS}));
+                                         RoundTrip{2, 1, AACDEC_LOAS}, RoundTrip{1, 1, AACDEC_LOAS}),
+                         [](const auto& info) { return round_trip_name(info.param); });
 
 TEST(AacFraming, AdtsHeaderCarriesProfileRateChannelsAndLength) {
     const auto frames = encode(config(2, 0, 44100), audio_test::chirp(2 * kFrame, 44100, 2));

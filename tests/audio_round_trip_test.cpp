@@ -132,6 +132,7 @@ struct AacCase {
     const char* probe_format;
     const char* codec_name;  // as ffprobe names the stream
 };
+void PrintTo(const AacCase& c, std::ostream* os) { *os << c.name; }
 
 class AacRoundTrip : public AudioRoundTrip, public testing::WithParamInterface<AacCase> {};
 
@@ -241,6 +242,7 @@ struct PcmCase {
     const char* ffmpeg_input;
     double min_db;
 };
+void PrintTo(const PcmCase& c, std::ostream* os) { *os << c.name; }
 
 class BuiltInRoundTrip : public AudioRoundTrip, public testing::WithParamInterface<PcmCase> {};
 
