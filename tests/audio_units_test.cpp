@@ -437,6 +437,7 @@ struct CodecCase {
     uint32_t word;  // the codec attribute's word
     double min_snr_db;
 };
+void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
 
 class Codecs : public Audio, public ::testing::WithParamInterface<CodecCase> {};
 
