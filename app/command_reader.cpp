@@ -191,7 +191,7 @@ void handleCommandRecord(const unsigned char* record, message_info* msg, FILE* l
     pthread_mutex_unlock(&mutex);
 }
 
-void commandLoop(message_info* msg, FILE* log) {
+void commandLoop(message_info* msg, FILE* log, const std::atomic<bool>* stop) {
     CommandFramer framer;
     int pending = 0;
     for (;;) {
@@ -210,6 +210,7 @@ void commandLoop(message_info* msg, FILE* log) {
         const ssize_t n = read(msg->fifofd[0], bytes, sizeof bytes);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            if (stop != nullptr && stop->load()) return;
             puts("read fifo cmd error");
             usleep(kReadRetryPause);
             continue;

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <atomic>
+
 #include "message_info.h"
 
 // Command codes in byte 7 of a record; bytes 0-6 hold 0x01.
@@ -26,8 +28,10 @@ extern int witch_mode_4;  // the last four-window page command
 extern int cmd_response;  // 1 while a layout command is handled
 
 void* Media_Common_Receive_thread(void* arg);
-// The thread's loop over the records of `msg->fifofd[0]`; never returns.
-void commandLoop(message_info* msg, FILE* log);
+// The thread's loop over the records of `msg->fifofd[0]`. The thread's own
+// loop never returns; given `stop`, the loop returns when a read finds the
+// FIFO closed by its writers after `stop` was set.
+void commandLoop(message_info* msg, FILE* log, const std::atomic<bool>* stop = nullptr);
 
 // One cursor move; `mutex` held. The new `cmd_confirm`, or -2 in the
 // one-window layout.

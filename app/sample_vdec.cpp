@@ -53,6 +53,19 @@ void installExitSignals(void) {
     installSignalHandler(SIGTERM, forwardSignal);
 }
 
+// From here on the calling thread, and every thread it starts, leaves the key
+// device's SIGIO to the threads started before: the stream intake and the
+// command thread, which wait in poll and read. The console's wait (a buffered
+// read of standard input) and the media threads are then never chosen for it;
+// a signal sent to a thread waiting inside the C library's own read may be
+// held back until that read returns, under some runtime checkers.
+void leaveKeySignalToEarlierThreads(void) {
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &io, NULL);
+}
+
 bool startThread(pthread_t* thread, void* (*entry)(void*), void* arg, const char* name) {
     const int err = pthread_create(thread, NULL, entry, arg);
     if (err != 0) SAMPLE_PRT("create %s thread failed: %s\n", name, strerror(err));
@@ -116,6 +129,7 @@ int main(int argc, char* argv[]) {
     pthread_t intake, commands;
     const bool intake_started = startThread(&intake, Media_Message_Receive_thread, msg, "stream intake");
     const bool commands_started = startThread(&commands, Media_Common_Receive_thread, msg, "command");
+    if (intake_started || commands_started) leaveKeySignalToEarlierThreads();
 
     const HI_S32 status = SAMPLE_H264_VDEC_VPSS_VO(msg);
 

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "command_framer.h"
@@ -213,34 +216,71 @@ TEST_F(SwitchingTest, RecordsWithBadHeadersOrUnknownCodesChangeNothing) {
     EXPECT_EQ(previous_mode_all, 142);
 }
 
+// The command thread's loop over a pipe standing in for the FIFO. What the
+// loop changes is read under the switching lock while it runs, and freely
+// once it is stopped and joined (at the latest when it goes out of scope).
+class CommandReader {
+public:
+    CommandReader(message_info* msg, FILE* log) {
+        if (pipe(fds_) != 0) std::abort();
+        msg->fifofd[0] = fds_[0];
+        thread_ = std::thread([this, msg, log] { commandLoop(msg, log, &stop_); });
+    }
+    ~CommandReader() { stop(); }
+    int writer() const { return fds_[1]; }
+
+    // Waits up to 3 s until `done` holds, with the lock held while it is
+    // asked, so never while a command is being handled.
+    template <class Done>
+    void wait_until(Done done) {
+        for (int i = 0; i < 300; ++i) {
+            pthread_mutex_lock(&mutex);
+            const bool holds = done();
+            pthread_mutex_unlock(&mutex);
+            if (holds) return;
+            usleep(10 * 1000);
+        }
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        close(fds_[1]);  // the loop's next read finds the pipe closed
+        thread_.join();
+        close(fds_[0]);
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 TEST_F(SwitchingTest, NoCommandRunsOnceHandlingHasStopped) {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    msg_->fifofd[0] = pipe_fds[0];
     commandGateStop();  // the teardown begins
-    std::thread reader([&] { commandLoop(msg_.get(), log_); });
-    reader.detach();
+    CommandReader reader(msg_.get(), log_);
     auto r = record(141);
-    ASSERT_EQ(write(pipe_fds[1], r.data(), 8), 8);
+    ASSERT_EQ(write(reader.writer(), r.data(), 8), 8);
     usleep(100 * 1000);
+    reader.stop();
     EXPECT_EQ(previous_mode_all, 199) << "no command runs once handling has stopped";
 }
 
 TEST_F(SwitchingTest, ARecordSplitOverTwoWritesIsOneRecord) {
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    msg_->fifofd[0] = pipe_fds[0];
-    std::thread reader([&] { commandLoop(msg_.get(), log_); });
-    reader.detach();
+    CommandReader reader(msg_.get(), log_);
     auto r = record(140);
     ::testing::internal::CaptureStdout();
-    ASSERT_EQ(write(pipe_fds[1], r.data(), 5), 5);
+    ASSERT_EQ(write(reader.writer(), r.data(), 5), 5);
     usleep(50 * 1000);
-    EXPECT_EQ(previous_mode_all, 199) << "five bytes are not a record";
-    ASSERT_EQ(write(pipe_fds[1], r.data() + 5, 3), 3);
-    for (int i = 0; i < 100 && previous_mode_all != 140; ++i) usleep(10 * 1000);
-    pthread_mutex_lock(&mutex);  // wait for the handling to finish
-    pthread_mutex_unlock(&mutex);
+    int mode = 0;
+    reader.wait_until([&] {
+        mode = previous_mode_all;
+        return true;
+    });
+    EXPECT_EQ(mode, 199) << "five bytes are not a record";
+    ASSERT_EQ(write(reader.writer(), r.data() + 5, 3), 3);
+    reader.wait_until([] { return previous_mode_all == 140; });
+    reader.stop();
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(previous_mode_all, 140);
 }
@@ -290,33 +330,33 @@ class CommandLoopTest : public SwitchingTest {
 protected:
     void SetUp() override {
         SwitchingTest::SetUp();
-        ASSERT_EQ(pipe(pipe_fds_), 0);
-        msg_->fifofd[0] = pipe_fds_[0];
-        std::thread reader([msg = msg_.get(), log = log_] { commandLoop(msg, log); });
-        reader.detach();
+        reader_.emplace(msg_.get(), log_);
+    }
+    void TearDown() override {
+        reader_.reset();
+        SwitchingTest::TearDown();
     }
     void write_bytes(const std::vector<unsigned char>& bytes) {
-        ASSERT_EQ(write(pipe_fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        ASSERT_EQ(write(reader_->writer(), bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
     void write_record(int cmd) {
         auto r = record(cmd);
         write_bytes({r.begin(), r.end()});
     }
-    // Waits until `done` holds, then for the command being handled to end.
+    // Waits until `done` holds, then stops the loop.
     template <class Done>
-    void wait_until(Done done) {
-        for (int i = 0; i < 300 && !done(); ++i) usleep(10 * 1000);
-        pthread_mutex_lock(&mutex);
-        pthread_mutex_unlock(&mutex);
+    void wait_then_stop(Done done) {
+        reader_->wait_until(done);
+        reader_->stop();
     }
-    int pipe_fds_[2] = {-1, -1};
+    std::optional<CommandReader> reader_;
 };
 
 TEST_F(CommandLoopTest, FiveStrayBytesThenFourRecordsAllRun) {
     ::testing::internal::CaptureStdout();
     write_bytes({0x01, 0x01, 0xAA, 0x01, 0x01});
     for (int i = 0; i < 4; ++i) write_record(R);
-    wait_until([&] { return msg_->pos[0] == 4; });
+    wait_then_stop([&] { return msg_->pos[0] == 4; });
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(msg_->pos[0], 4) << "four moves right from window 0";
     EXPECT_EQ(cmd_confirm, 194);
@@ -328,7 +368,7 @@ TEST_F(CommandLoopTest, APartialRecordLeftWaitingIsDropped) {
     usleep(600 * 1000);
     write_bytes({CMD_PAGE_5_8});  // would complete it into a page command
     write_record(R);
-    wait_until([&] { return msg_->pos[0] == 1; });
+    wait_then_stop([&] { return msg_->pos[0] == 1; });
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(previous_mode_all, 199) << "the late byte completed the old header";
     EXPECT_EQ(msg_->pos[0], 1) << "the next record runs";

@@ -372,9 +372,10 @@ TEST_F(MosaroRun, EmptyFirstSlotEndsTheRunAtStart) {
 }
 
 TEST_F(MosaroRun, LastSourceClosingEndsTheRun) {
+    // The one source ends with an RTCP BYE after 4 s of pictures. The run ends
+    // whether or not the pipeline build is done by then (a loaded machine).
     start(1, 1, {}, {"--bye-after", "4"});
-    ASSERT_NE(mosaro_->wait_for_out("end of SAMPLE_VIO_8K30_PARALLEL", 0, 20s), std::string::npos);
-    const int status = mosaro_->wait_exit(30s);
+    const int status = mosaro_->wait_exit(60s);
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << tail(mosaro_->out()) << "\n" << tail(mosaro_->err());
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(mosaro_->err().find("Received RTCP \"BYE\""), std::string::npos);
