@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "audio/aio_calls.h"
 #include "audio/device_clock.h"
 #include "audio/pcm.h"
 #include "audio/resampler.h"
@@ -40,36 +41,53 @@ struct AiChannel {
     uint64_t frames = 0, dropped = 0;
 };
 
-struct AiDevice {
-    explicit AiDevice(int dev) : clock(DeviceKind::kInput, dev) {}
-    std::mutex lock;
-    std::condition_variable changed;  // a frame arrived, or a channel went away
-    bool attr_set = false;
-    AIO_ATTR_S attr{};
-    bool enabled = false;
+struct AiDevice : AioDeviceRecord<AiChannel, AI_MAX_CHN_NUM> {
+    explicit AiDevice(int dev) : AioDeviceRecord(DeviceKind::kInput, dev) {}
     uint32_t seq = 0;
     uint64_t pts = 0;  // microseconds of sound taken so far
-    AiChannel channels[AI_MAX_CHN_NUM];
-    DeviceClock clock;
 };
 
-void shut_down();
+struct AiUnit {
+    using Device = AiDevice;
+    using Channel = AiChannel;
+    static constexpr int kDevices = AI_DEV_MAX_NUM, kChannels = AI_MAX_CHN_NUM;
+    static constexpr DeviceKind kKind = DeviceKind::kInput;
+    static constexpr int kExitOrder = core::kExitAi;
+    static constexpr AioErrors kErrors{HI_ERR_AI_INVALID_DEVID, HI_ERR_AI_INVALID_CHNID, HI_ERR_AI_NULL_PTR,
+                                       HI_ERR_AI_ILLEGAL_PARAM,  HI_ERR_AI_NOT_SUPPORT,   HI_ERR_AI_NOT_PERM,
+                                       HI_ERR_AI_NOT_CONFIG,     HI_ERR_AI_NOT_READY,     HI_ERR_AI_NOT_ENABLED,
+                                       HI_ERR_AI_NOMEM};
 
-AiDevice& device(int dev) {
-    static AiDevice** devices = [] {
-        auto** d = new AiDevice*[AI_DEV_MAX_NUM];  // never freed: threads may outlive exit()
-        for (int i = 0; i < AI_DEV_MAX_NUM; ++i) d[i] = new AiDevice(i);
-        core::on_sys_exit(core::kExitAi, shut_down);
-        return d;
-    }();
-    return *devices[dev];
-}
+    static void tick(int dev);
+    static void device_started(AiDevice& d) { d.pts = 0; }
+    static void clear_settings(AiDevice& d) {
+        for (AiChannel& c : d.channels) {
+            c.param = {};
+            c.taken.clear();
+        }
+    }
+    static void reset_channel(AiChannel& c);
+    static void channel_started(AiChannel& c) { c.frames = c.dropped = 0; }
+    static bool channel_in_use(const AiDevice& d, int chn) { return uint32_t(chn) < channel_count(d.attr); }
+    static std::unique_ptr<Resampler> make_resampler(const AiDevice& d, AUDIO_SAMPLE_RATE_E rate) {
+        return std::make_unique<Resampler>(d.attr.enSamplerate, rate, channels_of(d.attr));
+    }
+    static void resampling_started(const AiDevice& d, AiChannel& c) {
+        c.resampled = std::make_unique<Rechunker>(d.attr.u32PtNumPerFrm, channels_of(d.attr));
+    }
+    static void resampling_stopped(AiChannel& c) { c.resampled.reset(); }
+    static bool vqe_configured(const AiChannel& c) { return c.vqe_kind != 0; }
 
-uint32_t channels_of(const AIO_ATTR_S& a) { return a.enSoundmode == AUDIO_SOUND_MODE_STEREO ? 2 : 1; }
-uint32_t channel_count(const AIO_ATTR_S& a) { return a.u32ChnCnt >> a.enSoundmode; }
+    static uint32_t channel_count(const AIO_ATTR_S& a) { return a.u32ChnCnt >> a.enSoundmode; }
+};
+
+using Calls = AioCalls<AiUnit>;
+
+AiDevice& device(int dev) { return Calls::device(dev); }
+bool dev_valid(AUDIO_DEV dev) { return Calls::dev_valid(dev); }
 
 // Caller holds the device lock.
-void reset_channel(AiChannel& c) {
+void AiUnit::reset_channel(AiChannel& c) {
     c.enabled = false;
     c.resample_rate = 0;
     c.resampler.reset();
@@ -82,7 +100,7 @@ void reset_channel(AiChannel& c) {
 }
 
 // One clock tick of a device: the frames each enabled channel produces.
-void tick(int dev) {
+void AiUnit::tick(int dev) {
     AiDevice& d = device(dev);
     std::vector<std::pair<int, core::AudioRef>> out;
     {
@@ -128,75 +146,6 @@ void tick(int dev) {
     for (auto& [chn, frame] : out) core::deliver_audio({HI_ID_AI, dev, chn}, frame, false);
 }
 
-void disable_device(int dev) {
-    AiDevice& d = device(dev);
-    d.clock.stop();
-    {
-        std::lock_guard<std::mutex> l(d.lock);
-        d.enabled = false;
-        for (AiChannel& c : d.channels) reset_channel(c);
-    }
-    d.changed.notify_all();
-}
-
-void shut_down() {
-    reset_clock_settings(DeviceKind::kInput);
-    for (int dev = 0; dev < AI_DEV_MAX_NUM; ++dev) {
-        disable_device(dev);
-        AiDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        d.attr_set = false;
-        for (AiChannel& c : d.channels) {
-            c.param = {};
-            c.taken.clear();
-        }
-    }
-}
-
-bool dev_valid(AUDIO_DEV dev) { return dev >= 0 && dev < AI_DEV_MAX_NUM; }
-
-HI_S32 check_dev(AUDIO_DEV dev) {
-    if (!dev_valid(dev)) return HI_ERR_AI_INVALID_DEVID;
-    if (!core::sys_running()) return HI_ERR_AI_NOT_READY;
-    return HI_SUCCESS;
-}
-
-// Checks of the channel calls that need an enabled channel (or, with
-// `need_enabled` false, one that can be enabled: resampling and VQE may be set
-// up before the channel is enabled); the device is locked in `l`.
-HI_S32 lock_channel(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
-    if (HI_S32 r = check_dev(dev)) return r;
-    if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
-    AiDevice& d = device(dev);
-    l = std::unique_lock<std::mutex>(d.lock);
-    if (!d.enabled) return HI_ERR_AI_NOT_ENABLED;
-    if (uint32_t(chn) >= channel_count(d.attr)) return HI_ERR_AI_INVALID_CHNID;
-    if (need_enabled && !d.channels[chn].enabled) return HI_ERR_AI_NOT_ENABLED;
-    return HI_SUCCESS;
-}
-
-// Checks of the disabling calls: they succeed on any channel 0-15, and on a
-// disabled device. True when there is something to undo (the device is
-// enabled), with the device locked in `l`.
-HI_S32 lock_for_disable(AUDIO_DEV dev, AI_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
-    *act = false;
-    if (HI_S32 r = check_dev(dev)) return r;
-    if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
-    AiDevice& d = device(dev);
-    l = std::unique_lock<std::mutex>(d.lock);
-    *act = d.enabled;
-    return HI_SUCCESS;
-}
-
-bool vqe_rate_ok(HI_S32 rate, bool talk) { return rate == 8000 || rate == 16000 || (!talk && rate == 48000); }
-
-template <class Config>
-bool vqe_common_ok(const Config& c, bool talk) {
-    return (c.u32OpenMask & ~HI_U32(VQE_MASK_ALL)) == 0 && vqe_rate_ok(c.s32WorkSampleRate, talk) &&
-           c.s32FrameSample >= 80 && c.s32FrameSample <= 4096 && c.enWorkstate >= 0 &&
-           c.enWorkstate < VQE_WORKSTATE_BUTT;
-}
-
 }  // namespace
 }  // namespace mpi::audio
 
@@ -209,199 +158,94 @@ HI_S32 HI_MPI_AI_SetPubAttr(AUDIO_DEV dev, const AIO_ATTR_S* a) {
     return gate("HI_MPI_AI_SetPubAttr",
                 {dev, a ? int64_t(a->enSamplerate) : -1, a ? int64_t(a->enSoundmode) : -1,
                  a ? int64_t(a->u32PtNumPerFrm) : -1, a ? int64_t(a->u32ChnCnt) : -1},
-                [&]() -> HI_S32 {
-                    if (HI_S32 r = check_dev(dev)) return r;
-                    if (!a) return HI_ERR_AI_NULL_PTR;
-                    const AttrVerdict v = check_aio_attr(*a);
-                    if (v == AttrVerdict::kIllegal) return HI_ERR_AI_ILLEGAL_PARAM;
-                    if (v == AttrVerdict::kNotSupported) return HI_ERR_AI_NOT_SUPPORT;
-                    AiDevice& d = device(dev);
-                    std::lock_guard<std::mutex> l(d.lock);
-                    if (d.enabled) return HI_ERR_AI_NOT_PERM;
-                    d.attr = *a;
-                    d.attr_set = true;
-                    return HI_SUCCESS;
-                });
+                [&] { return Calls::set_pub_attr(dev, a); });
 }
 
 HI_S32 HI_MPI_AI_GetPubAttr(AUDIO_DEV dev, AIO_ATTR_S* a) {
-    return gate("HI_MPI_AI_GetPubAttr", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        if (!a) return HI_ERR_AI_NULL_PTR;
-        AiDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        if (!d.attr_set) return HI_ERR_AI_NOT_CONFIG;
-        *a = d.attr;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_GetPubAttr", {dev}, [&] { return Calls::get_pub_attr(dev, a); });
 }
 
 HI_S32 HI_MPI_AI_Enable(AUDIO_DEV dev) {
-    return gate("HI_MPI_AI_Enable", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        AiDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        if (!d.attr_set) return HI_ERR_AI_NOT_CONFIG;
-        if (d.enabled) return HI_SUCCESS;
-        d.enabled = true;
-        d.pts = 0;
-        d.clock.start(d.attr.u32PtNumPerFrm, d.attr.enSamplerate, [dev] { tick(dev); });
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_Enable", {dev}, [&] { return Calls::enable(dev); });
 }
 
 HI_S32 HI_MPI_AI_Disable(AUDIO_DEV dev) {
-    return gate("HI_MPI_AI_Disable", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        disable_device(dev);
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_Disable", {dev}, [&] { return Calls::disable(dev); });
 }
 
 HI_S32 HI_MPI_AI_EnableChn(AUDIO_DEV dev, AI_CHN chn) {
-    return gate("HI_MPI_AI_EnableChn", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        AiChannel& c = device(dev).channels[chn];
-        if (!c.enabled) c.frames = c.dropped = 0;
-        c.enabled = true;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_EnableChn", {dev, chn}, [&] { return Calls::enable_channel(dev, chn); });
 }
 
 HI_S32 HI_MPI_AI_DisableChn(AUDIO_DEV dev, AI_CHN chn) {
-    return gate("HI_MPI_AI_DisableChn", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        reset_channel(device(dev).channels[chn]);
-        l.unlock();
-        device(dev).changed.notify_all();
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_DisableChn", {dev, chn}, [&] { return Calls::disable_channel(dev, chn); });
 }
 
 HI_S32 HI_MPI_AI_EnableReSmp(AUDIO_DEV dev, AI_CHN chn, AUDIO_SAMPLE_RATE_E rate) {
-    return gate("HI_MPI_AI_EnableReSmp", {dev, chn, rate}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!valid_rate(rate)) return HI_ERR_AI_ILLEGAL_PARAM;
-        AiDevice& d = device(dev);
-        AiChannel& c = d.channels[chn];
-        if (c.resampler) return HI_ERR_AI_NOT_PERM;
-        const uint32_t ch = channels_of(d.attr);
-        c.resampler = std::make_unique<Resampler>(d.attr.enSamplerate, rate, ch);
-        if (!c.resampler->ok()) {
-            c.resampler.reset();
-            return HI_ERR_AI_NOMEM;
-        }
-        c.resampled = std::make_unique<Rechunker>(d.attr.u32PtNumPerFrm, ch);
-        c.resample_rate = rate;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_EnableReSmp", {dev, chn, rate}, [&] { return Calls::enable_resampling(dev, chn, rate); });
 }
 
 HI_S32 HI_MPI_AI_DisableReSmp(AUDIO_DEV dev, AI_CHN chn) {
-    return gate("HI_MPI_AI_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        AiChannel& c = device(dev).channels[chn];
-        c.resampler.reset();
-        c.resampled.reset();
-        c.resample_rate = 0;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_DisableReSmp", {dev, chn}, [&] { return Calls::disable_resampling(dev, chn); });
 }
 
 HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, const AI_RECORDVQE_CONFIG_S* v) {
-    return gate("HI_MPI_AI_SetRecordVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!v) return HI_ERR_AI_NULL_PTR;
-        if (!vqe_common_ok(*v, false) || (v->u32OpenMask & VQE_MASK_AEC) || v->s32InChNum < 1 ||
-            v->s32InChNum > 2 || v->s32OutChNum < 1 || v->s32OutChNum > 2)
-            return HI_ERR_AI_ILLEGAL_PARAM;
-        AiChannel& c = device(dev).channels[chn];
-        if (c.vqe_enabled) return HI_ERR_AI_NOT_PERM;
-        c.record_vqe = *v;
-        c.vqe_kind = 1;
-        return HI_SUCCESS;
+    return gate("HI_MPI_AI_SetRecordVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&] {
+        return Calls::set_vqe(
+            dev, chn, v,
+            [](const AI_RECORDVQE_CONFIG_S& r) {
+                return vqe_common_ok(r, false) && !(r.u32OpenMask & VQE_MASK_AEC) && r.s32InChNum >= 1 &&
+                       r.s32InChNum <= 2 && r.s32OutChNum >= 1 && r.s32OutChNum <= 2;
+            },
+            [](AiChannel& c, const AI_RECORDVQE_CONFIG_S& r) {
+                c.record_vqe = r;
+                c.vqe_kind = 1;
+            });
     });
 }
 
 HI_S32 HI_MPI_AI_GetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_RECORDVQE_CONFIG_S* v) {
-    return gate("HI_MPI_AI_GetRecordVqeAttr", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!v) return HI_ERR_AI_NULL_PTR;
-        const AiChannel& c = device(dev).channels[chn];
-        if (c.vqe_kind != 1) return HI_ERR_AI_NOT_CONFIG;
-        *v = c.record_vqe;
-        return HI_SUCCESS;
+    return gate("HI_MPI_AI_GetRecordVqeAttr", {dev, chn}, [&] {
+        return Calls::get_vqe(dev, chn, v, [](const AiChannel& c) { return c.vqe_kind == 1; }, &AiChannel::record_vqe);
     });
 }
 
 HI_S32 HI_MPI_AI_SetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AUDIO_DEV ao_dev, AO_CHN ao_chn,
                                 const AI_TALKVQE_CONFIG_S* v) {
-    return gate("HI_MPI_AI_SetTalkVqeAttr", {dev, chn, ao_dev, ao_chn, v ? int64_t(v->u32OpenMask) : -1},
-                [&]() -> HI_S32 {
-                    std::unique_lock<std::mutex> l;
-                    if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-                    if (!v) return HI_ERR_AI_NULL_PTR;
-                    if (ao_dev < 0 || ao_dev >= AO_DEV_MAX_NUM || ao_chn < 0 || ao_chn >= AO_MAX_CHN_NUM ||
-                        !vqe_common_ok(*v, true) || (v->u32OpenMask & VQE_MASK_DRC))
-                        return HI_ERR_AI_ILLEGAL_PARAM;
-                    AiChannel& c = device(dev).channels[chn];
-                    if (c.vqe_enabled) return HI_ERR_AI_NOT_PERM;
-                    c.talk_vqe = *v;
-                    c.talk_ao_dev = ao_dev;
-                    c.talk_ao_chn = ao_chn;
-                    c.vqe_kind = 2;
-                    return HI_SUCCESS;
-                });
+    return gate("HI_MPI_AI_SetTalkVqeAttr", {dev, chn, ao_dev, ao_chn, v ? int64_t(v->u32OpenMask) : -1}, [&] {
+        return Calls::set_vqe(
+            dev, chn, v,
+            [&](const AI_TALKVQE_CONFIG_S& t) {
+                return ao_dev >= 0 && ao_dev < AO_DEV_MAX_NUM && ao_chn >= 0 && ao_chn < AO_MAX_CHN_NUM &&
+                       vqe_common_ok(t, true) && !(t.u32OpenMask & VQE_MASK_DRC);
+            },
+            [&](AiChannel& c, const AI_TALKVQE_CONFIG_S& t) {
+                c.talk_vqe = t;
+                c.talk_ao_dev = ao_dev;
+                c.talk_ao_chn = ao_chn;
+                c.vqe_kind = 2;
+            });
+    });
 }
 
 HI_S32 HI_MPI_AI_GetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_TALKVQE_CONFIG_S* v) {
-    return gate("HI_MPI_AI_GetTalkVqeAttr", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!v) return HI_ERR_AI_NULL_PTR;
-        const AiChannel& c = device(dev).channels[chn];
-        if (c.vqe_kind != 2) return HI_ERR_AI_NOT_CONFIG;
-        *v = c.talk_vqe;
-        return HI_SUCCESS;
+    return gate("HI_MPI_AI_GetTalkVqeAttr", {dev, chn}, [&] {
+        return Calls::get_vqe(dev, chn, v, [](const AiChannel& c) { return c.vqe_kind == 2; }, &AiChannel::talk_vqe);
     });
 }
 
 HI_S32 HI_MPI_AI_EnableVqe(AUDIO_DEV dev, AI_CHN chn) {
-    return gate("HI_MPI_AI_EnableVqe", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        AiChannel& c = device(dev).channels[chn];
-        if (c.vqe_kind == 0) return HI_ERR_AI_NOT_CONFIG;
-        c.vqe_enabled = true;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_EnableVqe", {dev, chn}, [&] { return Calls::enable_vqe(dev, chn); });
 }
 
 HI_S32 HI_MPI_AI_DisableVqe(AUDIO_DEV dev, AI_CHN chn) {
-    return gate("HI_MPI_AI_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        device(dev).channels[chn].vqe_enabled = false;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AI_DisableVqe", {dev, chn}, [&] { return Calls::disable_vqe(dev, chn); });
 }
 
 HI_S32 HI_MPI_AI_SetChnParam(AUDIO_DEV dev, AI_CHN chn, const AI_CHN_PARAM_S* p) {
     return gate("HI_MPI_AI_SetChnParam", {dev, chn, p ? int64_t(p->u32UsrFrmDepth) : -1}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!p) return HI_ERR_AI_NULL_PTR;
         if (p->u32UsrFrmDepth > MAX_AUDIO_FRAME_NUM) return HI_ERR_AI_ILLEGAL_PARAM;
         AiChannel& c = device(dev).channels[chn];
@@ -417,7 +261,7 @@ HI_S32 HI_MPI_AI_SetChnParam(AUDIO_DEV dev, AI_CHN chn, const AI_CHN_PARAM_S* p)
 HI_S32 HI_MPI_AI_GetChnParam(AUDIO_DEV dev, AI_CHN chn, AI_CHN_PARAM_S* p) {
     return gate("HI_MPI_AI_GetChnParam", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!p) return HI_ERR_AI_NULL_PTR;
         *p = device(dev).channels[chn].param;
         return HI_SUCCESS;
@@ -428,7 +272,7 @@ HI_S32 HI_MPI_AI_GetFd(AUDIO_DEV dev, AI_CHN chn) {
     HI_S32 fd = -1;
     gate("HI_MPI_AI_GetFd", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         fd = device(dev).channels[chn].ready.fd();
         return HI_SUCCESS;
     });
@@ -438,7 +282,7 @@ HI_S32 HI_MPI_AI_GetFd(AUDIO_DEV dev, AI_CHN chn) {
 HI_S32 HI_MPI_AI_GetFrame(AUDIO_DEV dev, AI_CHN chn, AUDIO_FRAME_S* frm, AEC_FRAME_S* aec, HI_S32 ms) {
     return gate("HI_MPI_AI_GetFrame", {dev, chn, ms}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!frm) return HI_ERR_AI_NULL_PTR;
         if (ms < -1) return HI_ERR_AI_ILLEGAL_PARAM;
         AiDevice& d = device(dev);
@@ -465,8 +309,8 @@ HI_S32 HI_MPI_AI_GetFrame(AUDIO_DEV dev, AI_CHN chn, AUDIO_FRAME_S* frm, AEC_FRA
 HI_S32 HI_MPI_AI_ReleaseFrame(AUDIO_DEV dev, AI_CHN chn, const AUDIO_FRAME_S* frm, const AEC_FRAME_S* aec) {
     (void)aec;
     return gate("HI_MPI_AI_ReleaseFrame", {dev, chn}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        if (chn < 0 || chn >= AI_MAX_CHN_NUM) return HI_ERR_AI_INVALID_CHNID;
+        if (HI_S32 r = Calls::check_dev(dev)) return r;
+        if (!Calls::chn_valid(chn)) return HI_ERR_AI_INVALID_CHNID;
         if (!frm) return HI_ERR_AI_NULL_PTR;
         AiDevice& d = device(dev);
         std::lock_guard<std::mutex> l(d.lock);
@@ -480,7 +324,7 @@ HI_S32 HI_MPI_AI_ReleaseFrame(AUDIO_DEV dev, AI_CHN chn, const AUDIO_FRAME_S* fr
 namespace mpi_test {
 
 void ai_feed(int dev, int chn, const std::vector<int16_t>& samples) {
-    if (!dev_valid(dev) || chn < 0 || chn >= AI_MAX_CHN_NUM) return;
+    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return;
     AiDevice& d = device(dev);
     std::lock_guard<std::mutex> l(d.lock);
     d.channels[chn].fed.insert(d.channels[chn].fed.end(), samples.begin(), samples.end());
@@ -494,7 +338,7 @@ AiDeviceInfo ai_device(int dev) {
 }
 
 AiChannelInfo ai_channel(int dev, int chn) {
-    if (!dev_valid(dev) || chn < 0 || chn >= AI_MAX_CHN_NUM) return {};
+    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return {};
     AiDevice& d = device(dev);
     std::lock_guard<std::mutex> l(d.lock);
     const AiChannel& c = d.channels[chn];
@@ -517,7 +361,7 @@ AiChannelInfo ai_channel(int dev, int chn) {
 }
 
 bool ai_wait_frames(int dev, int chn, uint64_t frames, int ms) {
-    if (!dev_valid(dev) || chn < 0 || chn >= AI_MAX_CHN_NUM) return false;
+    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return false;
     AiDevice& d = device(dev);
     std::unique_lock<std::mutex> l(d.lock);
     return d.changed.wait_for(l, std::chrono::milliseconds(ms), [&] { return d.channels[chn].frames >= frames; });

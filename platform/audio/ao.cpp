@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "audio/aio_calls.h"
 #include "audio/device_clock.h"
 #include "audio/pcm.h"
 #include "audio/resampler.h"
@@ -40,44 +41,61 @@ struct AoChannel {
     uint64_t played_total = 0, underruns = 0;
 };
 
-struct AoDevice {
-    explicit AoDevice(int dev) : clock(DeviceKind::kOutput, dev) {}
-    std::mutex lock;
-    std::condition_variable changed;  // room in a queue, sound played, a channel went away
-    bool attr_set = false;
-    AIO_ATTR_S attr{};
-    bool enabled = false;
+struct AoDevice : AioDeviceRecord<AoChannel, AO_MAX_CHN_NUM> {
+    explicit AoDevice(int dev) : AioDeviceRecord(DeviceKind::kOutput, dev) {}
     HI_S32 volume_db = 0;
     bool muted = false;
     AUDIO_FADE_S fade{};
     double mute_gain = 1.0;
     double gain_step = 1.0;  // change of the mute gain per point while it ramps
-    AoChannel channels[AO_MAX_CHN_NUM];
-    DeviceClock clock;
 };
 
-void shut_down();
+struct AoUnit {
+    using Device = AoDevice;
+    using Channel = AoChannel;
+    static constexpr int kDevices = AO_DEV_MAX_NUM, kChannels = AO_MAX_CHN_NUM;
+    static constexpr DeviceKind kKind = DeviceKind::kOutput;
+    static constexpr int kExitOrder = core::kExitAo;
+    static constexpr AioErrors kErrors{HI_ERR_AO_INVALID_DEVID, HI_ERR_AO_INVALID_CHNID, HI_ERR_AO_NULL_PTR,
+                                       HI_ERR_AO_ILLEGAL_PARAM,  HI_ERR_AO_NOT_SUPPORT,   HI_ERR_AO_NOT_PERM,
+                                       HI_ERR_AO_NOT_CONFIG,     HI_ERR_AO_NOT_READY,     HI_ERR_AO_NOT_ENABLED,
+                                       HI_ERR_AO_NOMEM};
 
-AoDevice& device(int dev) {
-    static AoDevice** devices = [] {
-        auto** d = new AoDevice*[AO_DEV_MAX_NUM];  // never freed: threads may outlive exit()
-        for (int i = 0; i < AO_DEV_MAX_NUM; ++i) d[i] = new AoDevice(i);
-        core::on_sys_exit(core::kExitAo, shut_down);
-        return d;
-    }();
-    return *devices[dev];
-}
+    static void tick(int dev);
+    static void device_started(AoDevice&) {}
+    static void clear_settings(AoDevice& d) {
+        d.volume_db = 0;
+        d.muted = false;
+        d.fade = {};
+        d.mute_gain = 1.0;
+        for (AoChannel& c : d.channels) c.vqe_set = false;
+    }
+    static void reset_channel(AoChannel& c) {
+        c.enabled = false;
+        c.resample_rate = 0;
+        c.resampler.reset();
+        c.vqe_enabled = false;
+        c.queue.clear();
+        c.front_used = 0;
+    }
+    static void channel_started(AoChannel& c) {
+        c.played.clear();
+        c.played_total = c.underruns = 0;
+    }
+    static bool channel_in_use(const AoDevice&, int) { return true; }
+    static std::unique_ptr<Resampler> make_resampler(const AoDevice& d, AUDIO_SAMPLE_RATE_E rate) {
+        return std::make_unique<Resampler>(rate, d.attr.enSamplerate, channels_of(d.attr));
+    }
+    static void resampling_started(const AoDevice&, AoChannel&) {}
+    static void resampling_stopped(AoChannel&) {}
+    static bool vqe_configured(const AoChannel& c) { return c.vqe_set; }
+};
 
-uint32_t channels_of(const AIO_ATTR_S& a) { return a.enSoundmode == AUDIO_SOUND_MODE_STEREO ? 2 : 1; }
+using Calls = AioCalls<AoUnit>;
 
-void reset_channel(AoChannel& c) {
-    c.enabled = false;
-    c.resample_rate = 0;
-    c.resampler.reset();
-    c.vqe_enabled = false;
-    c.queue.clear();
-    c.front_used = 0;
-}
+AoDevice& device(int dev) { return Calls::device(dev); }
+bool dev_valid(AUDIO_DEV dev) { return Calls::dev_valid(dev); }
+bool chn_valid(AO_CHN chn) { return Calls::chn_valid(chn); }
 
 int16_t saturate(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
 
@@ -94,7 +112,7 @@ std::vector<double> next_gains(AoDevice& d, uint32_t points) {
     return gains;
 }
 
-void tick(int dev) {
+void AoUnit::tick(int dev) {
     AoDevice& d = device(dev);
     {
         std::lock_guard<std::mutex> l(d.lock);
@@ -158,68 +176,6 @@ public:
     return true;
 }();
 
-void disable_device(int dev) {
-    AoDevice& d = device(dev);
-    d.clock.stop();
-    {
-        std::lock_guard<std::mutex> l(d.lock);
-        d.enabled = false;
-        for (AoChannel& c : d.channels) reset_channel(c);
-    }
-    d.changed.notify_all();
-}
-
-void shut_down() {
-    reset_clock_settings(DeviceKind::kOutput);
-    for (int dev = 0; dev < AO_DEV_MAX_NUM; ++dev) {
-        disable_device(dev);
-        AoDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        d.attr_set = false;
-        d.volume_db = 0;
-        d.muted = false;
-        d.fade = {};
-        d.mute_gain = 1.0;
-        for (AoChannel& c : d.channels) c.vqe_set = false;
-    }
-}
-
-bool dev_valid(AUDIO_DEV dev) { return dev >= 0 && dev < AO_DEV_MAX_NUM; }
-bool chn_valid(AO_CHN chn) { return chn >= 0 && chn < AO_MAX_CHN_NUM; }
-
-HI_S32 check_dev(AUDIO_DEV dev) {
-    if (!dev_valid(dev)) return HI_ERR_AO_INVALID_DEVID;
-    if (!core::sys_running()) return HI_ERR_AO_NOT_READY;
-    return HI_SUCCESS;
-}
-
-// Checks of the device calls that need an enabled device, which is locked in `l`.
-HI_S32 lock_device(AUDIO_DEV dev, std::unique_lock<std::mutex>& l) {
-    if (HI_S32 r = check_dev(dev)) return r;
-    l = std::unique_lock<std::mutex>(device(dev).lock);
-    return device(dev).enabled ? HI_SUCCESS : HI_ERR_AO_NOT_ENABLED;
-}
-
-// Checks of the disabling calls: they succeed on a channel that is off and on
-// a disabled device. True when there is something to undo (the device is
-// enabled), with the device locked in `l`.
-HI_S32 lock_for_disable(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool* act) {
-    *act = false;
-    if (HI_S32 r = check_dev(dev)) return r;
-    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
-    l = std::unique_lock<std::mutex>(device(dev).lock);
-    *act = device(dev).enabled;
-    return HI_SUCCESS;
-}
-
-HI_S32 lock_channel(AUDIO_DEV dev, AO_CHN chn, std::unique_lock<std::mutex>& l, bool need_enabled = true) {
-    if (HI_S32 r = check_dev(dev)) return r;
-    if (!chn_valid(chn)) return HI_ERR_AO_INVALID_CHNID;
-    if (HI_S32 r = lock_device(dev, l)) return r;
-    if (need_enabled && !device(dev).channels[chn].enabled) return HI_ERR_AO_NOT_ENABLED;
-    return HI_SUCCESS;
-}
-
 }  // namespace
 }  // namespace mpi::audio
 
@@ -232,169 +188,67 @@ HI_S32 HI_MPI_AO_SetPubAttr(AUDIO_DEV dev, const AIO_ATTR_S* a) {
     return gate("HI_MPI_AO_SetPubAttr",
                 {dev, a ? int64_t(a->enSamplerate) : -1, a ? int64_t(a->enSoundmode) : -1,
                  a ? int64_t(a->u32PtNumPerFrm) : -1, a ? int64_t(a->u32ChnCnt) : -1},
-                [&]() -> HI_S32 {
-                    if (HI_S32 r = check_dev(dev)) return r;
-                    if (!a) return HI_ERR_AO_NULL_PTR;
-                    const AttrVerdict v = check_aio_attr(*a);
-                    if (v == AttrVerdict::kIllegal) return HI_ERR_AO_ILLEGAL_PARAM;
-                    if (v == AttrVerdict::kNotSupported) return HI_ERR_AO_NOT_SUPPORT;
-                    AoDevice& d = device(dev);
-                    std::lock_guard<std::mutex> l(d.lock);
-                    if (d.enabled) return HI_ERR_AO_NOT_PERM;
-                    d.attr = *a;
-                    d.attr_set = true;
-                    return HI_SUCCESS;
-                });
+                [&] { return Calls::set_pub_attr(dev, a); });
 }
 
 HI_S32 HI_MPI_AO_GetPubAttr(AUDIO_DEV dev, AIO_ATTR_S* a) {
-    return gate("HI_MPI_AO_GetPubAttr", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        if (!a) return HI_ERR_AO_NULL_PTR;
-        AoDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        if (!d.attr_set) return HI_ERR_AO_NOT_CONFIG;
-        *a = d.attr;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_GetPubAttr", {dev}, [&] { return Calls::get_pub_attr(dev, a); });
 }
 
 HI_S32 HI_MPI_AO_Enable(AUDIO_DEV dev) {
-    return gate("HI_MPI_AO_Enable", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        AoDevice& d = device(dev);
-        std::lock_guard<std::mutex> l(d.lock);
-        if (!d.attr_set) return HI_ERR_AO_NOT_CONFIG;
-        if (d.enabled) return HI_SUCCESS;
-        d.enabled = true;
-        d.clock.start(d.attr.u32PtNumPerFrm, d.attr.enSamplerate, [dev] { tick(dev); });
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_Enable", {dev}, [&] { return Calls::enable(dev); });
 }
 
 HI_S32 HI_MPI_AO_Disable(AUDIO_DEV dev) {
-    return gate("HI_MPI_AO_Disable", {dev}, [&]() -> HI_S32 {
-        if (HI_S32 r = check_dev(dev)) return r;
-        disable_device(dev);
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_Disable", {dev}, [&] { return Calls::disable(dev); });
 }
 
 HI_S32 HI_MPI_AO_EnableChn(AUDIO_DEV dev, AO_CHN chn) {
-    return gate("HI_MPI_AO_EnableChn", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        AoChannel& c = device(dev).channels[chn];
-        if (!c.enabled) {
-            c.played.clear();
-            c.played_total = c.underruns = 0;
-        }
-        c.enabled = true;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_EnableChn", {dev, chn}, [&] { return Calls::enable_channel(dev, chn); });
 }
 
 HI_S32 HI_MPI_AO_DisableChn(AUDIO_DEV dev, AO_CHN chn) {
-    return gate("HI_MPI_AO_DisableChn", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        reset_channel(device(dev).channels[chn]);
-        l.unlock();
-        device(dev).changed.notify_all();
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_DisableChn", {dev, chn}, [&] { return Calls::disable_channel(dev, chn); });
 }
 
 HI_S32 HI_MPI_AO_EnableReSmp(AUDIO_DEV dev, AO_CHN chn, AUDIO_SAMPLE_RATE_E rate) {
-    return gate("HI_MPI_AO_EnableReSmp", {dev, chn, rate}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!valid_rate(rate)) return HI_ERR_AO_ILLEGAL_PARAM;
-        AoDevice& d = device(dev);
-        AoChannel& c = d.channels[chn];
-        if (c.resampler) return HI_ERR_AO_NOT_PERM;
-        c.resampler = std::make_unique<Resampler>(rate, d.attr.enSamplerate, channels_of(d.attr));
-        if (!c.resampler->ok()) {
-            c.resampler.reset();
-            return HI_ERR_AO_NOMEM;
-        }
-        c.resample_rate = rate;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_EnableReSmp", {dev, chn, rate}, [&] { return Calls::enable_resampling(dev, chn, rate); });
 }
 
 HI_S32 HI_MPI_AO_DisableReSmp(AUDIO_DEV dev, AO_CHN chn) {
-    return gate("HI_MPI_AO_DisableReSmp", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        AoChannel& c = device(dev).channels[chn];
-        c.resampler.reset();
-        c.resample_rate = 0;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_DisableReSmp", {dev, chn}, [&] { return Calls::disable_resampling(dev, chn); });
 }
 
 HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v) {
-    return gate("HI_MPI_AO_SetVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!v) return HI_ERR_AO_NULL_PTR;
-        const bool rate_ok = v->s32WorkSampleRate == 8000 || v->s32WorkSampleRate == 16000 ||
-                             v->s32WorkSampleRate == 48000;
-        if ((v->u32OpenMask & ~HI_U32(VQE_MASK_ALL)) || (v->u32OpenMask & VQE_MASK_AEC) || !rate_ok ||
-            v->s32FrameSample < 80 || v->s32FrameSample > 4096 || v->enWorkstate < 0 ||
-            v->enWorkstate >= VQE_WORKSTATE_BUTT)
-            return HI_ERR_AO_ILLEGAL_PARAM;
-        AoChannel& c = device(dev).channels[chn];
-        if (c.vqe_enabled) return HI_ERR_AO_NOT_PERM;
-        c.vqe = *v;
-        c.vqe_set = true;
-        return HI_SUCCESS;
+    return gate("HI_MPI_AO_SetVqeAttr", {dev, chn, v ? int64_t(v->u32OpenMask) : -1}, [&] {
+        return Calls::set_vqe(
+            dev, chn, v,
+            [](const AO_VQE_CONFIG_S& q) { return vqe_common_ok(q, false) && !(q.u32OpenMask & VQE_MASK_AEC); },
+            [](AoChannel& c, const AO_VQE_CONFIG_S& q) {
+                c.vqe = q;
+                c.vqe_set = true;
+            });
     });
 }
 
 HI_S32 HI_MPI_AO_GetVqeAttr(AUDIO_DEV dev, AO_CHN chn, AO_VQE_CONFIG_S* v) {
-    return gate("HI_MPI_AO_GetVqeAttr", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        if (!v) return HI_ERR_AO_NULL_PTR;
-        const AoChannel& c = device(dev).channels[chn];
-        if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
-        *v = c.vqe;
-        return HI_SUCCESS;
+    return gate("HI_MPI_AO_GetVqeAttr", {dev, chn}, [&] {
+        return Calls::get_vqe(dev, chn, v, [](const AoChannel& c) { return c.vqe_set; }, &AoChannel::vqe);
     });
 }
 
 HI_S32 HI_MPI_AO_EnableVqe(AUDIO_DEV dev, AO_CHN chn) {
-    return gate("HI_MPI_AO_EnableVqe", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l, false)) return r;
-        AoChannel& c = device(dev).channels[chn];
-        if (!c.vqe_set) return HI_ERR_AO_NOT_CONFIG;
-        c.vqe_enabled = true;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_EnableVqe", {dev, chn}, [&] { return Calls::enable_vqe(dev, chn); });
 }
 
 HI_S32 HI_MPI_AO_DisableVqe(AUDIO_DEV dev, AO_CHN chn) {
-    return gate("HI_MPI_AO_DisableVqe", {dev, chn}, [&]() -> HI_S32 {
-        std::unique_lock<std::mutex> l;
-        bool act;
-        if (HI_S32 r = lock_for_disable(dev, chn, l, &act)) return r;
-        if (!act) return HI_SUCCESS;
-        device(dev).channels[chn].vqe_enabled = false;
-        return HI_SUCCESS;
-    });
+    return gate("HI_MPI_AO_DisableVqe", {dev, chn}, [&] { return Calls::disable_vqe(dev, chn); });
 }
 
 HI_S32 HI_MPI_AO_SendFrame(AUDIO_DEV dev, AO_CHN chn, const AUDIO_FRAME_S* frm, HI_S32 ms) {
     return gate("HI_MPI_AO_SendFrame", {dev, chn, frm ? int64_t(frm->u32Len) : -1, ms}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!frm) return HI_ERR_AO_NULL_PTR;
         AoDevice& d = device(dev);
         if (ms < -1 || frm->enSoundmode != d.attr.enSoundmode) return HI_ERR_AO_ILLEGAL_PARAM;
@@ -407,7 +261,7 @@ HI_S32 HI_MPI_AO_SendFrame(AUDIO_DEV dev, AO_CHN chn, const AUDIO_FRAME_S* frm, 
 HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_ClearChnBuf", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         AoChannel& c = device(dev).channels[chn];
         c.queue.clear();
         c.front_used = 0;
@@ -420,7 +274,7 @@ HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn) {
 HI_S32 HI_MPI_AO_QueryChnStat(AUDIO_DEV dev, AO_CHN chn, AO_CHN_STATE_S* s) {
     return gate("HI_MPI_AO_QueryChnStat", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_channel(dev, chn, l)) return r;
+        if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!s) return HI_ERR_AO_NULL_PTR;
         AoDevice& d = device(dev);
         s->u32ChnTotalNum = d.attr.u32FrmNum;
@@ -433,7 +287,7 @@ HI_S32 HI_MPI_AO_QueryChnStat(AUDIO_DEV dev, AO_CHN chn, AO_CHN_STATE_S* s) {
 HI_S32 HI_MPI_AO_SetVolume(AUDIO_DEV dev, HI_S32 db) {
     return gate("HI_MPI_AO_SetVolume", {dev, db}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (HI_S32 r = Calls::lock_device(dev, l)) return r;
         if (db < AO_VOLUME_MIN || db > AO_VOLUME_MAX) return HI_ERR_AO_ILLEGAL_PARAM;
         device(dev).volume_db = db;
         return HI_SUCCESS;
@@ -443,7 +297,7 @@ HI_S32 HI_MPI_AO_SetVolume(AUDIO_DEV dev, HI_S32 db) {
 HI_S32 HI_MPI_AO_GetVolume(AUDIO_DEV dev, HI_S32* db) {
     return gate("HI_MPI_AO_GetVolume", {dev}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (HI_S32 r = Calls::lock_device(dev, l)) return r;
         if (!db) return HI_ERR_AO_NULL_PTR;
         *db = device(dev).volume_db;
         return HI_SUCCESS;
@@ -453,7 +307,7 @@ HI_S32 HI_MPI_AO_GetVolume(AUDIO_DEV dev, HI_S32* db) {
 HI_S32 HI_MPI_AO_SetMute(AUDIO_DEV dev, HI_BOOL enable, const AUDIO_FADE_S* fade) {
     return gate("HI_MPI_AO_SetMute", {dev, enable, fade ? int64_t(fade->bFade) : -1}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (HI_S32 r = Calls::lock_device(dev, l)) return r;
         if (enable != HI_TRUE && enable != HI_FALSE) return HI_ERR_AO_ILLEGAL_PARAM;
         const bool fading = fade && fade->bFade;
         if (fading && (fade->enFadeInRate < 0 || fade->enFadeInRate >= AUDIO_FADE_RATE_BUTT ||
@@ -475,7 +329,7 @@ HI_S32 HI_MPI_AO_SetMute(AUDIO_DEV dev, HI_BOOL enable, const AUDIO_FADE_S* fade
 HI_S32 HI_MPI_AO_GetMute(AUDIO_DEV dev, HI_BOOL* enable, AUDIO_FADE_S* fade) {
     return gate("HI_MPI_AO_GetMute", {dev}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
-        if (HI_S32 r = lock_device(dev, l)) return r;
+        if (HI_S32 r = Calls::lock_device(dev, l)) return r;
         if (!enable) return HI_ERR_AO_NULL_PTR;
         *enable = device(dev).muted ? HI_TRUE : HI_FALSE;
         if (fade) *fade = device(dev).fade;

@@ -80,12 +80,8 @@ std::unique_ptr<BuiltinCodec> BuiltinCodec::encoder(PAYLOAD_TYPE_E type, const v
     const Choice c = choose(type, attr);
     const AVCodec* codec = avcodec_find_encoder(c.id);
     if (!codec) return nullptr;
-    std::unique_ptr<BuiltinCodec> b(new BuiltinCodec);
-    b->unit_ = c.unit;
-    b->ctx_ = make_context(codec, c);
-    b->frame_ = av_frame_alloc();
-    b->packet_ = av_packet_alloc();
-    if (!b->ctx_ || !b->frame_ || !b->packet_ || avcodec_open2(b->ctx_, codec, nullptr) < 0) return nullptr;
+    auto b = open(codec, make_context(codec, c), c.unit);
+    if (!b) return nullptr;
     // The fixed-frame encoders take the channel's frame length as theirs.
     if (b->ctx_->frame_size) b->ctx_->frame_size = int(points);
     return b;
@@ -95,9 +91,13 @@ std::unique_ptr<BuiltinCodec> BuiltinCodec::decoder(PAYLOAD_TYPE_E type, const v
     const Choice c = choose(type, attr);
     const AVCodec* codec = avcodec_find_decoder(c.id);
     if (!codec) return nullptr;
+    return open(codec, make_context(codec, c), c.unit);
+}
+
+std::unique_ptr<BuiltinCodec> BuiltinCodec::open(const AVCodec* codec, AVCodecContext* ctx, size_t unit) {
     std::unique_ptr<BuiltinCodec> b(new BuiltinCodec);
-    b->unit_ = c.unit;
-    b->ctx_ = make_context(codec, c);
+    b->unit_ = unit;
+    b->ctx_ = ctx;
     b->frame_ = av_frame_alloc();
     b->packet_ = av_packet_alloc();
     if (!b->ctx_ || !b->frame_ || !b->packet_ || avcodec_open2(b->ctx_, codec, nullptr) < 0) return nullptr;

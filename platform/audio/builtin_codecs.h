@@ -10,6 +10,7 @@
 
 #include "hi_video.h"
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -45,6 +46,8 @@ public:
 
 private:
     BuiltinCodec() = default;
+    // Takes `ctx` (null when it could not be made) and opens it.
+    static std::unique_ptr<BuiltinCodec> open(const AVCodec* codec, AVCodecContext* ctx, size_t unit);
     AVCodecContext* ctx_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
