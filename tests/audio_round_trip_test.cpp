@@ -16,6 +16,7 @@
 #include "audio_aac_adp.h"
 #include "sample_comm_audio_trd.h"
 #include "support/audio_fixture.h"
+#include "support/command_output.h"
 #include "support/audio_signal.h"
 
 namespace {
@@ -23,21 +24,10 @@ namespace {
 using audio_test::aio_attr;
 using namespace std::chrono_literals;
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // "key=value" lines of ffprobe about the file's first audio stream, and the
 // file's bit rate.
 std::map<std::string, std::string> probe(const std::filesystem::path& file, const std::string& format = "") {
-    const std::string out = run("ffprobe -v error " + (format.empty() ? "" : "-f " + format + " ") +
+    const std::string out = command_output("ffprobe -v error " + (format.empty() ? "" : "-f " + format + " ") +
                                 "-select_streams a:0 -show_entries stream=codec_name,profile,sample_rate,channels"
                                 ":format=bit_rate -of default=nw=1 '" + file.string() + "' 2>&1");
     std::map<std::string, std::string> facts;
@@ -54,7 +44,7 @@ std::map<std::string, std::string> probe(const std::filesystem::path& file, cons
 
 // The file decoded by ffmpeg to interleaved 16-bit samples.
 std::vector<int16_t> ffmpeg_decode(const std::filesystem::path& file, const std::string& input_args) {
-    const std::string raw = run("ffmpeg -nostdin -v error " + input_args + " -i '" + file.string() +
+    const std::string raw = command_output("ffmpeg -nostdin -v error " + input_args + " -i '" + file.string() +
                                 "' -f s16le -acodec pcm_s16le - 2>/dev/null");
     std::vector<int16_t> pcm(raw.size() / 2);
     std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mpi_test.h"
+#include "support/command_output.h"
 #include "support/vpss_source.h"
 #include "vi_test_support.h"
 
@@ -59,18 +60,6 @@ inline Bytes read_file(const fs::path& path) {
 inline void write_file(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Standard output of a shell command.
-inline std::string command_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
 }
 
 using ::start_vpss_source;
