@@ -228,7 +228,8 @@ protected:
             }
             if (last) return last;
         } while (std::chrono::steady_clock::now() < until);
-        return last << "\nconsole:\n" << tail(mosaro_->out());
+        return last << " (frames read from the output: " << tap_->frames() << ")\nconsole:\n" << tail(mosaro_->out())
+                    << "\nstandard error:\n" << tail(mosaro_->err());
     }
 
     // Per decoder channel, the packets it has received, from the console's 'q'.
