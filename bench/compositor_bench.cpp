@@ -69,6 +69,7 @@ bool start_output() {
 }
 
 void BM_CompositorTenWindows(benchmark::State& state) {
+    state.SetLabel("ten 1920x1080 sources in memory, each window a new picture a frame, libswscale fast bilinear into 9+1, 1 thread, no output; peer: BM_FfmpegXstackTenWindows");
     if (!start_output()) {
         state.SkipWithError("output did not start");
         return;
@@ -163,6 +164,7 @@ double run_ffmpeg(const RawInputs& inputs, int frames) {
 }
 
 void BM_FfmpegXstackTenWindows(benchmark::State& state) {
+    state.SetLabel("ffmpeg: the same ten pictures looped in memory, scale fast_bilinear + xstack into 9+1, -threads 1 -filter_complex_threads 1, null muxer; marginal CPU of 330 over 30 frames");
     const RawInputs inputs;
     double marginal_ms = 0;
     for (auto _ : state) {

@@ -145,6 +145,7 @@ double ffmpegCpuMs(const std::vector<std::string>& urls) {
 }
 
 void BM_IntakeVersusOneFfmpegNineStreams(benchmark::State& state) {
+    state.SetLabel("nine 640x360 RTSP/UDP streams, 5 s steady window after 2 s warm-up; intake: one event loop into the rings; ffmpeg: one process, 4 MiB socket buffers, -c copy to null");
     TestRtspServerProcess server(serverOptions());
     for (auto _ : state) {
         uint64_t bytes = 0;

@@ -16,6 +16,7 @@ message_info* shared_record() {
 }
 
 void BM_RingWriter(benchmark::State& state) {
+    state.SetLabel("ring writer: start code + unit into a ring under the lock; peer: BM_Memcpy of the unit into the same memory");
     const size_t unit = static_cast<size_t>(state.range(0));
     std::vector<unsigned char> data(unit, 0x42);
     message_info* msg = shared_record();
@@ -30,6 +31,7 @@ void BM_RingWriter(benchmark::State& state) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
+    state.SetLabel("memcpy of the unit into the same ring memory, no start code, no lock");
     const size_t unit = static_cast<size_t>(state.range(0));
     std::vector<unsigned char> data(unit, 0x42);
     message_info* msg = shared_record();

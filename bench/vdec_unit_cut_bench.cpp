@@ -57,6 +57,7 @@ const std::vector<HI_U8>& stream() {
 }
 
 void BM_UnitCut(benchmark::State& state) {
+    state.SetLabel("access-unit cut over 16 MB of H.264 in memory, read only; peers: BM_StartCodeScan, BM_ZeroByteCount on the same bytes");
     const std::vector<HI_U8>& s = stream();
     const HI_S32 size = static_cast<HI_S32>(s.size());
     for (auto _ : state) {
@@ -90,6 +91,7 @@ size_t count_start_codes(const HI_U8* data, size_t size) {
 }
 
 void BM_StartCodeScan(benchmark::State& state) {
+    state.SetLabel("memchr start-code search over the same 16 MB, read only");
     const std::vector<HI_U8>& s = stream();
     for (auto _ : state) benchmark::DoNotOptimize(count_start_codes(s.data(), s.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));
@@ -114,6 +116,7 @@ size_t count_zero_bytes(const HI_U8* data, size_t size) {
 }
 
 void BM_ZeroByteCount(benchmark::State& state) {
+    state.SetLabel("count of zero bytes over the same 16 MB: one read of every byte");
     const std::vector<HI_U8>& s = stream();
     for (auto _ : state) benchmark::DoNotOptimize(count_zero_bytes(s.data(), s.size()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size()));

@@ -133,6 +133,7 @@ bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures
 }
 
 void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
+    state.SetLabel("300 1080p pictures from memory through VPSS, the bound H.264 channel (libx264, unit settings, 1 thread, CBR 4096k) and the stream thread to a file; first picture and start-up left out");
     const WorkDir dir;
     std::vector<mpi::core::PictureRef> pictures;
     for (int i = 0; i < kDistinct; ++i) pictures.push_back(picture(i));
@@ -179,6 +180,7 @@ void write_raw_input(const std::string& path) {
 }
 
 void BM_FfmpegLibx264SameSettings(benchmark::State& state) {
+    state.SetLabel("ffmpeg: the same 300 raw pictures (a 30-picture file read ten times, page cache), libx264 with the same preset, tune, threads, profile, GOP and CBR, to a file; less a 1-picture run");
     const WorkDir dir;
     write_raw_input("input.yuv");
     const auto s = mpi_test::venc_encoder_settings();
