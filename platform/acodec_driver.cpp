@@ -83,14 +83,7 @@ private:
 };
 
 // The driver is loaded with the platform, before the program starts.
-AcodecDriver& driver() {
-    static AcodecDriver* d = [] {
-        auto* drv = new AcodecDriver;
-        register_fake_device(kNode, drv);
-        return drv;
-    }();
-    return *d;
-}
+AcodecDriver& driver() { return loaded_driver<AcodecDriver>(kNode); }
 [[maybe_unused]] const bool g_loaded = (driver(), true);
 
 }  // namespace

@@ -176,14 +176,7 @@ private:
 };
 
 // The driver is loaded with the platform, before the program starts.
-MipiRxDriver& driver() {
-    static MipiRxDriver* d = [] {
-        auto* drv = new MipiRxDriver;
-        register_fake_device(kNode, drv);
-        return drv;
-    }();
-    return *d;
-}
+MipiRxDriver& driver() { return loaded_driver<MipiRxDriver>(kNode); }
 [[maybe_unused]] const bool g_loaded = (driver(), true);
 
 }  // namespace

@@ -23,6 +23,18 @@ public:
 void register_fake_device(const char* path, FakeDevice* device);
 void set_fake_device_present(const char* path, bool present);
 
+// The one instance of a driver, registered at `path` on first use and never
+// destroyed (threads may still call it while the process exits).
+template <class Driver>
+Driver& loaded_driver(const char* path) {
+    static Driver* const d = [path] {
+        auto* drv = new Driver;
+        register_fake_device(path, drv);
+        return drv;
+    }();
+    return *d;
+}
+
 // The open descriptors of fake devices (for tests that check for leaks).
 int open_fake_descriptors(const char* path);
 
