@@ -13,8 +13,8 @@
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
-// "ready"; with --url-file they are also written to that file (complete when
-// it appears).
+// "ready"; with --url-file they are also written to that file, complete
+// before "ready" is printed.
 #include <glib-unix.h>
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
@@ -211,20 +211,23 @@ gboolean quit_loop(gpointer loop) {
     return G_SOURCE_REMOVE;
 }
 
+// The URL file is complete before "ready" is printed, so a reader that waits
+// for "ready" finds it.
 void publish_urls(const std::vector<std::string>& urls) {
+    if (!gOptions.urlFile.empty()) {
+        const std::string tmp = gOptions.urlFile + ".tmp";
+        FILE* f = std::fopen(tmp.c_str(), "w");
+        if (f == nullptr) {
+            std::perror("url file");
+            std::exit(1);
+        }
+        for (const std::string& u : urls) std::fprintf(f, "%s\n", u.c_str());
+        std::fclose(f);
+        std::rename(tmp.c_str(), gOptions.urlFile.c_str());
+    }
     for (const std::string& u : urls) std::printf("%s\n", u.c_str());
     std::printf("ready\n");
     std::fflush(stdout);
-    if (gOptions.urlFile.empty()) return;
-    const std::string tmp = gOptions.urlFile + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (f == nullptr) {
-        std::perror("url file");
-        std::exit(1);
-    }
-    for (const std::string& u : urls) std::fprintf(f, "%s\n", u.c_str());
-    std::fclose(f);
-    std::rename(tmp.c_str(), gOptions.urlFile.c_str());
 }
 
 }  // namespace
