@@ -28,7 +28,7 @@ void emit(int chn, AdecChannel& c, std::vector<int16_t> samples, uint32_t channe
     f->channels = channels;
     f->samples = std::move(samples);
     count(c, &AdecChannel::decoded);
-    if (core::deliver_audio({HI_ID_ADEC, 0, chn}, f, true) > 0) return;
+    if (core::deliver_audio({HI_ID_ADEC, 0, chn}, f, true, core::binding_mark()) > 0) return;
     // Unbound: the frame waits for GetFrame, and the worker for room.
     std::unique_lock<std::mutex> l(c.lock);
     c.changed.wait(l, [&] { return c.stopping || c.clear_stream || c.frames.size() < c.attr.u32BufSize; });

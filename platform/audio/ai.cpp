@@ -103,9 +103,13 @@ void AiUnit::reset_channel(AiChannel& c) {
 void AiUnit::tick(int dev) {
     AiDevice& d = device(dev);
     std::vector<std::pair<int, core::AudioRef>> out;
+    uint64_t mark;
     {
         std::lock_guard<std::mutex> l(d.lock);
         if (!d.enabled) return;
+        // Read with the frames counted, so a bind made by anyone who has seen
+        // them counted never carries them.
+        mark = core::binding_mark();
         const uint32_t ch = channels_of(d.attr), points = d.attr.u32PtNumPerFrm;
         const uint64_t pts = d.pts;
         d.pts += uint64_t(points) * 1000000 / d.attr.enSamplerate;
@@ -143,7 +147,7 @@ void AiUnit::tick(int dev) {
         }
     }
     d.changed.notify_all();
-    for (auto& [chn, frame] : out) core::deliver_audio({HI_ID_AI, dev, chn}, frame, false);
+    for (auto& [chn, frame] : out) core::deliver_audio({HI_ID_AI, dev, chn}, frame, false, mark);
 }
 
 }  // namespace

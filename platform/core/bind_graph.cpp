@@ -13,6 +13,7 @@ namespace {
 struct Binding {
     MPP_CHN_S source;
     MPP_CHN_S sink;
+    uint64_t mark = 0;  // binding_mark() just after this binding was made
     int in_flight = 0;  // guarded by Graph::lock
 };
 
@@ -20,6 +21,7 @@ struct Graph {
     std::mutex lock;
     std::condition_variable idle;
     std::vector<std::shared_ptr<Binding>> bindings;
+    uint64_t bindings_made = 0;
     std::map<int, Receiver*> receivers;
     std::map<int, AudioReceiver*> audio_receivers;
     // The latest picture of every source, handed to a sink as soon as it is
@@ -109,7 +111,7 @@ HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
         for (const auto& existing : g.bindings) {
             if (same_chn(existing->sink, sink)) return HI_ERR_SYS_EXIST;
         }
-        b = std::make_shared<Binding>(Binding{source, sink});
+        b = std::make_shared<Binding>(Binding{source, sink, ++g.bindings_made});
         g.bindings.push_back(b);
         auto r = g.receivers.find(sink.enModId);
         if (r == g.receivers.end()) return HI_SUCCESS;
@@ -192,13 +194,19 @@ void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
     }
 }
 
-size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait) {
+uint64_t binding_mark() {
+    Graph& g = graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    return g.bindings_made;
+}
+
+size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait, uint64_t mark) {
     Graph& g = graph();
     std::vector<std::pair<std::shared_ptr<Binding>, AudioReceiver*>> targets;
     {
         std::lock_guard<std::mutex> l(g.lock);
         for (const auto& b : g.bindings) {
-            if (!same_chn(b->source, source)) continue;
+            if (!same_chn(b->source, source) || b->mark > mark) continue;
             auto r = g.audio_receivers.find(b->sink.enModId);
             if (r == g.audio_receivers.end()) continue;
             ++b->in_flight;

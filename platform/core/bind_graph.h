@@ -2,6 +2,7 @@
 // produces is handed to the sink channel.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -54,9 +55,12 @@ void clear_bindings();
 
 // Hands a picture produced at `source` to every sink bound to it.
 void deliver(const MPP_CHN_S& source, const PictureRef& picture);
-// Hands sound produced at `source` to every sink bound to it; the number of
-// sinks it went to.
-size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait);
+// A mark of the bindings made so far. Sound is tagged with the mark read when
+// it was produced, so a binding made after that never carries it.
+uint64_t binding_mark();
+// Hands sound produced at `source` (at `mark`) to every sink that was bound to
+// it then and still is; the number of sinks it went to.
+size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait, uint64_t mark);
 // Hands a picture straight to a sink, as if a bound source had produced it.
 void hand_to(const MPP_CHN_S& sink, const PictureRef& picture);
 
