@@ -78,7 +78,10 @@ bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b) {
 void register_receiver(MOD_ID_E module, Receiver* receiver) {
     Graph& g = graph();
     std::lock_guard<std::mutex> l(g.lock);
-    g.receivers[module] = receiver;
+    if (receiver)
+        g.receivers[module] = receiver;
+    else
+        g.receivers.erase(module);
 }
 
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
@@ -97,7 +100,10 @@ HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
 void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver) {
     Graph& g = graph();
     std::lock_guard<std::mutex> l(g.lock);
-    g.audio_receivers[module] = receiver;
+    if (receiver)
+        g.audio_receivers[module] = receiver;
+    else
+        g.audio_receivers.erase(module);
 }
 
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {

@@ -26,6 +26,7 @@ public:
     }
 };
 
+// A null receiver takes the module's receiver away.
 void register_receiver(MOD_ID_E module, Receiver* receiver);
 
 // A unit that takes sound at its sink channels. Sound is never replayed: a
@@ -39,6 +40,7 @@ public:
     virtual void receive_audio(const MPP_CHN_S& sink, const AudioRef& frame, bool wait) = 0;
 };
 
+// A null receiver takes the module's receiver away.
 void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver);
 
 // Checks a bind address; 0 or the SYS error code.
