@@ -8,9 +8,7 @@
 // one frame, which is subtracted. Target: at most 1.0x ffmpeg's CPU time.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,6 +18,8 @@
 #include <vector>
 
 #include "audio_aac_adp.h"
+#include "cpu_time.h"
+#include "ffmpeg_cpu.h"
 #include "mpi_test.h"
 #include "mpi_test_audio.h"
 
@@ -28,10 +28,6 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kSeconds = 60;
 constexpr int kFrame = 1024;
-
-double cpu_ms(const rusage& r) {
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
 
 // Interleaved stereo PCM: two tones sweeping slowly, with a little noise, so
 // that the encoder has real work.
@@ -92,19 +88,10 @@ double aenc_cpu_ms(const std::filesystem::path& in, const std::filesystem::path&
 }
 
 // CPU milliseconds of one ffmpeg run encoding the PCM file; -1 on a failure.
-double ffmpeg_cpu_ms(const std::filesystem::path& in, const std::filesystem::path& out) {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-f", "s16le",
-                                     "-ar", std::to_string(kRate), "-ac", "2", "-i", in.string(), "-c:a", "aac",
-                                     "-b:a", "128k", "-f", "adts", "-y", out.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? cpu_ms(usage) : -1;
+double ffmpeg_encode_cpu_ms(const std::filesystem::path& in, const std::filesystem::path& out) {
+    return ffmpeg_cpu_ms({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-f", "s16le", "-ar",
+                          std::to_string(kRate), "-ac", "2", "-i", in.string(), "-c:a", "aac", "-b:a", "128k", "-f",
+                          "adts", "-y", out.string()});
 }
 
 void BM_AacEncodeAencVersusFfmpeg(benchmark::State& state) {
@@ -122,8 +109,8 @@ void BM_AacEncodeAencVersusFfmpeg(benchmark::State& state) {
     }
     for (auto _ : state) {
         const double aenc = aenc_cpu_ms(pcm, dir / "aenc.aac");
-        const double ffmpeg_all = ffmpeg_cpu_ms(pcm, dir / "ffmpeg.aac");
-        const double ffmpeg_start = ffmpeg_cpu_ms(one_frame, dir / "one.aac");
+        const double ffmpeg_all = ffmpeg_encode_cpu_ms(pcm, dir / "ffmpeg.aac");
+        const double ffmpeg_start = ffmpeg_encode_cpu_ms(one_frame, dir / "one.aac");
         if (aenc < 0 || ffmpeg_all < 0 || ffmpeg_start < 0) {
             state.SkipWithError("an encoding failed");
             break;

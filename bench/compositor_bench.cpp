@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "ffmpeg_cpu.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
@@ -39,12 +40,6 @@ constexpr uint32_t kWidth = 1920, kHeight = 1080;
 constexpr int kShortFrames = 30, kLongFrames = 330;
 
 double compositor_ms_per_second = 0;
-
-double process_cpu_ms() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // A picture of source s, variant v: a gradient, so that scaling does real work.
 mpi::core::PictureRef source_picture(int s, int v) {

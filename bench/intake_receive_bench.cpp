@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "cpu_time.h"
 #include "support/intake_harness.h"
 #include "support/test_rtsp_server_process.h"
 
@@ -34,10 +35,6 @@ namespace {
 constexpr int kStreams = 9;
 constexpr int kWarmupMs = 2000;
 constexpr int kSeconds = 5;
-
-double cpu_ms(const rusage& r) {
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
 
 std::vector<std::string> serverOptions() {
     return {"--streams", std::to_string(kStreams), "--width", "640", "--height", "360", "--bitrate", "1500",

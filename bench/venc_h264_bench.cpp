@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_time.h"
 #include "ffmpeg_cpu.h"
 #include "mpi_test.h"
 #include "mpi_test_venc.h"
@@ -38,12 +39,6 @@ constexpr int kPictures = kFps * kSeconds;
 constexpr VENC_CHN kChn = 0;
 
 double mosaro_ms_per_second = 0;
-
-double process_cpu_ms() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Picture i: a gradient sliding by four pixels a picture with a block
 // crossing it, so that every picture differs from the last.
