@@ -18,6 +18,7 @@
 
 #include "RTSPClient.hh"
 #include "support/intake_harness.h"
+#include "support/loopback_socket.h"
 #include "support/scripted_session.h"
 
 namespace {
@@ -110,19 +111,11 @@ TEST(IntakeHostileServer, ManyMediaOfNeverEndingFragmentsCostOnlyAFewTensOfMegab
 
 // A listener that accepts one connection and then sends a byte every half second.
 struct DrippingServer {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unsigned short port = 0;
+    int listener = bound_loopback_socket(&port, 4);
     std::atomic<bool> stop{false};
     std::thread thread;
     DrippingServer() {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listener, 4);
-        socklen_t len = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = ntohs(addr.sin_port);
         thread = std::thread([this] {
             const int c = accept(listener, nullptr, nullptr);
             const char text[] = "RTSP/1.0 200 OK\r\nCSeq: 1\r\nX-Slow: ";

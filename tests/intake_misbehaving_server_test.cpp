@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/intake_harness.h"
+#include "support/loopback_socket.h"
 #include "support/scripted_session.h"
 
 namespace {
@@ -142,17 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Misbehaviour>& info) { return info.param.name; });
 
 TEST(IntakeScriptedServer, UnreachableServerClosesOnlyItsClient) {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(probe);  // nothing listens there now
+    unsigned short port = 0;
+    close(bound_loopback_socket(&port, 0));  // nothing listens there now
     ScriptedRtspServer server(goodReply);
     IntakeHarness h;
-    h.setSlots({server.url("/good"), "rtsp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x"});
+    h.setSlots({server.url("/good"), "rtsp://127.0.0.1:" + std::to_string(port) + "/x"});
     testing::internal::CaptureStderr();
     h.open();
     h.runFor(3000, [&] { return rtspClientCount == 1; });

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/loopback_socket.h"
+
 struct ScriptedRequest {
     std::string method, uri;
     std::map<std::string, std::string> headers;  // names in lower case
@@ -39,15 +41,7 @@ public:
 
     explicit ScriptedRtspServer(Responder responder, PlayHook onPlay = nullptr)
         : responder_(std::move(responder)), onPlay_(std::move(onPlay)) {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listen_, 16);
-        socklen_t len = sizeof addr;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listen_ = bound_loopback_socket(&port_, 16);
         udp_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         thread_ = std::thread([this] { serve(); });
     }
