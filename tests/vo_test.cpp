@@ -180,3 +180,62 @@ TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures a window receives between two output frames, and the grey level
+// of the picture that each frame must show after them.
+struct PlayoutStep {
+    std::vector<int> arrive;
+    int shown;
+};
+
+class WindowPlayout : public output_test::HeldClockTest {
+protected:
+    // Plays the steps into window 0 and returns the grey level shown in each frame.
+    std::vector<int> play(const std::vector<PlayoutStep>& steps) {
+        std::vector<int> shown;
+        for (const PlayoutStep& s : steps) {
+            for (int grey : s.arrive) {
+                const auto g = uint8_t(grey);
+                mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(640, 360, g, g, g));
+            }
+            const auto frame = mpi_test::vo_compose_now(0);
+            shown.push_back(frame ? frame->at(960, 540).y : -1);
+        }
+        return shown;
+    }
+    static std::vector<int> expected(const std::vector<PlayoutStep>& steps) {
+        std::vector<int> out;
+        for (const PlayoutStep& s : steps) {
+            const uint8_t g = uint8_t(s.shown);
+            out.push_back(mpi::core::rgb_to_yuv(g, g, g).y);
+        }
+        return out;
+    }
+};
+
+// A decoder hands out pictures in bursts when its source sends them so (a
+// picture and the B pictures before it, back to back): the window shows
+// every one of them, one per output frame, and a steady source its newest.
+TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
+    const struct {
+        const char* what;
+        std::vector<PlayoutStep> steps;
+    } cases[] = {
+        {"steady: each frame the newest", {{{20}, 20}, {{40}, 40}, {{60}, 60}, {{}, 60}}},
+        {"bursts of three", {{{20, 40, 60}, 20}, {{}, 40}, {{}, 60}, {{80, 100, 120}, 80}, {{}, 100}, {{}, 120}}},
+        {"a burst larger than the queue loses its oldest", {{{20, 40, 60, 80, 100}, 60}, {{}, 80}, {{}, 100}}},
+        {"a source twice as fast catches up within a few frames",
+         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 40}, {{70, 80}, 60}, {{90, 100}, 80}, {{110, 120}, 120},
+          {{130}, 130}}},
+    };
+    output_test::start_device_and_layer();
+    for (const auto& c : cases) {
+        output_test::start_window(0, {0, 0, 1920, 1080});
+        EXPECT_EQ(play(c.steps), expected(c.steps)) << c.what;
+        ASSERT_EQ(HI_MPI_VO_DisableChn(0, 0), HI_SUCCESS);
+    }
+}
+
+}  // namespace

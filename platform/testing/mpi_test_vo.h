@@ -38,7 +38,7 @@ struct VoWindowState {
     bool enabled = false;
     bool paused = false;
     VO_CHN_ATTR_S attr{};
-    PictureRef latest;  // what the window shows; null before its first picture
+    PictureRef latest;  // the newest picture it holds, shown or waiting to be; null before its first
 };
 
 struct VoWbcState {

@@ -57,7 +57,8 @@ RECT_S place(const RECT_S& r, const VO_VIDEO_LAYER_ATTR_S& layer, const Timing& 
 }
 
 // The enabled windows of the device's enabled layers, in drawing order:
-// layer by layer, higher priority on top.
+// layer by layer, higher priority on top; each window moves on to the
+// picture it shows in this frame.
 bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items) {
     Unit& u = unit();
     std::lock_guard<std::mutex> l(u.lock);
@@ -67,16 +68,17 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
     const HI_U32 bg = d.pub.u32BgColor;
     *background = rgb_to_yuv(uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg));
     for (int id = 0; id < VO_MAX_LAYER_NUM; ++id) {
-        const Layer& layer = u.layer[id];
+        Layer& layer = u.layer[id];
         if (device_of_layer(id) != dev || !layer.enabled) continue;
         for (int c = 0; c < VO_MAX_CHN_NUM; ++c) {
-            const Window& w = layer.win[c];
+            Window& w = layer.win[c];
             if (!w.enabled) continue;
             const RECT_S rect = place(w.attr.stRect, layer.attr, d.timing);
             if (rect.u32Width == 0) continue;
-            const bool cached = w.scaled && w.scaled_from == w.latest && w.scaled->width == rect.u32Width &&
+            const PictureRef& shown = w.pictures.next_frame();
+            const bool cached = w.scaled && w.scaled_from == shown && w.scaled->width == rect.u32Width &&
                                 w.scaled->height == rect.u32Height;
-            items->push_back({id, c, w.attr.u32Priority, rect, w.latest, cached ? w.scaled : nullptr});
+            items->push_back({id, c, w.attr.u32Priority, rect, shown, cached ? w.scaled : nullptr});
         }
     }
     std::stable_sort(items->begin(), items->end(), [](const Item& a, const Item& b) {
@@ -90,7 +92,7 @@ void remember_scaled(const Item& item, const PictureRef& scaled) {
     Unit& u = unit();
     std::lock_guard<std::mutex> l(u.lock);
     Window& w = u.layer[item.layer].win[item.window];
-    if (w.latest != item.picture) return;
+    if (w.pictures.shown() != item.picture) return;
     w.scaled_from = item.picture;
     w.scaled = scaled;
 }
