@@ -49,14 +49,15 @@ TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
     struct Step {
         const char* what;
         int64_t advance_us;
-        uint64_t frames;  // handed out in all, after the step
+        uint64_t frames;        // handed out in all, after the step ...
+        uint64_t compositions;  // ... composed anew: one a wake
     };
     const Step steps[] = {
-        {"half a period: nothing new is due", kPeriodUs / 2, 1},
-        {"the rest of the period: the next frame", kPeriodUs - kPeriodUs / 2 + 1, 2},
-        {"a wake five periods late: the five missed frames", 5 * (kPeriodUs + 1), 7},
-        {"a wake half a second late", 15 * (kPeriodUs + 1), 22},
-        {"back on time", kPeriodUs + 1, 23},
+        {"half a period: nothing new is due", kPeriodUs / 2, 1, 1},
+        {"the rest of the period: the next frame", kPeriodUs - kPeriodUs / 2 + 1, 2, 2},
+        {"a wake five periods late: the five missed frames", 5 * (kPeriodUs + 1), 7, 3},
+        {"a wake half a second late", 15 * (kPeriodUs + 1), 22, 4},
+        {"back on time", kPeriodUs + 1, 23, 5},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -64,6 +65,7 @@ TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
         ASSERT_TRUE(wait_for_frames(step.frames));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more follows
         EXPECT_EQ(mpi_test::vo_device(0).frames, step.frames);
+        EXPECT_EQ(mpi_test::vo_device(0).compositions, step.compositions);
         const PictureRef latest = mpi_test::vo_capture(0);
         ASSERT_TRUE(latest);
         EXPECT_EQ(latest->pts, (step.frames - 1) * 1'000'000 / 30) << "time stamps keep the frame pace";

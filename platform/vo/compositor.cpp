@@ -199,6 +199,7 @@ void Compositor::reset() {
     std::lock_guard<std::mutex> l(frame_lock_);
     latest_ = nullptr;
     frames_ = 0;
+    compositions_ = 0;
     sequence_ = 0;
 }
 
@@ -219,7 +220,7 @@ void Compositor::run(int64_t period_ns) {
             l.unlock();
             if (!g_clock_held.load()) {
                 if (PictureRef frame = compose()) {
-                    for (uint64_t k = done; k < due; ++k) publish(frame);
+                    for (uint64_t k = done; k < due; ++k) publish(frame, k == done);
                 }
             }
             done = due;
@@ -238,7 +239,7 @@ void Compositor::run(int64_t period_ns) {
 
 PictureRef Compositor::compose_now() {
     PictureRef frame = compose();
-    if (frame) publish(frame);
+    if (frame) publish(frame, true);
     return frame;
 }
 
@@ -271,7 +272,7 @@ PictureRef Compositor::compose() {
     });
 }
 
-void Compositor::publish(const PictureRef& composed) {
+void Compositor::publish(const PictureRef& composed, bool first_copy) {
     // The frame as the next of the sequence: its own time stamp, the planes shared.
     auto frame = std::make_shared<Picture>(*composed);
     uint32_t fps;
@@ -289,6 +290,7 @@ void Compositor::publish(const PictureRef& composed) {
         std::lock_guard<std::mutex> l(frame_lock_);
         latest_ = frame;
         ++frames_;
+        if (first_copy) ++compositions_;
     }
     frame_ready_.notify_all();
 }
@@ -298,6 +300,11 @@ uint64_t Compositor::frames() {
     return frames_;
 }
 
+uint64_t Compositor::compositions() {
+    std::lock_guard<std::mutex> l(frame_lock_);
+    return compositions_;
+}
+
 PictureRef Compositor::latest() {
     std::lock_guard<std::mutex> l(frame_lock_);
     return latest_;
@@ -305,8 +312,8 @@ PictureRef Compositor::latest() {
 
 PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> l(frame_lock_);
-    const uint64_t seen = frames_;
-    if (!frame_ready_.wait_for(l, timeout, [&] { return frames_ != seen; })) return nullptr;
+    const uint64_t seen = compositions_;
+    if (!frame_ready_.wait_for(l, timeout, [&] { return compositions_ != seen; })) return nullptr;
     return latest_;
 }
 

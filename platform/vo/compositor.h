@@ -43,10 +43,12 @@ public:
     // is not enabled.
     PictureRef compose_now();
     PictureRef latest();
-    // The first frame finished after the call, or null after `timeout`.
+    // The first composition finished after the call (not a copy of an
+    // earlier one handed out again after a late wake), or null after `timeout`.
     PictureRef wait_next(std::chrono::milliseconds timeout);
-    // Frames handed out since the last reset.
+    // Frames handed out since the last reset, and the compositions among them.
     uint64_t frames();
+    uint64_t compositions();
     // Frames of the YUV4MPEG2 output written and dropped since the last reset.
     StreamCounts stream_counts();
     // Wakes the clock to look at the time again (the test-side virtual clock moved).
@@ -56,8 +58,9 @@ private:
     void run(int64_t period_ns);
     // Draws the windows and overlays; null when the device is not enabled.
     PictureRef compose();
-    // Hands the frame on as the next one of the sequence.
-    void publish(const PictureRef& frame);
+    // Hands the frame on as the next one of the sequence; `first_copy` unless
+    // it repeats the composition of the frame before.
+    void publish(const PictureRef& frame, bool first_copy);
     void close_stream();
 
     const int dev_;
@@ -78,6 +81,7 @@ private:
     std::condition_variable frame_ready_;
     PictureRef latest_;
     uint64_t frames_ = 0;
+    uint64_t compositions_ = 0;
 };
 
 }  // namespace mpi::vo

@@ -485,6 +485,7 @@ VoDeviceState vo_device(int d) {
     Compositor& c = *unit().compositor[d];
     s.compositor_running = c.running();
     s.frames = c.frames();
+    s.compositions = c.compositions();
     const StreamCounts stream = c.stream_counts();
     s.stream_written = stream.written;
     s.stream_dropped = stream.dropped;
