@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/compositor_hooks.h"
+#include "mpi_test.h"
 #include "mpi_test_vo.h"
 
 using namespace mpi::core;
@@ -14,16 +15,6 @@ namespace {
 
 // Tests hold the frame clock so that only the frames they compose exist.
 std::atomic<bool> g_clock_held{false};
-
-// The frame clock's time: real time, or a virtual time that only tests move.
-std::atomic<bool> g_virtual_clock{false};
-std::atomic<int64_t> g_virtual_ns{0};
-
-int64_t clock_ns() {
-    if (g_virtual_clock.load()) return g_virtual_ns.load();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // One enabled window as the compositor draws it.
 struct Item {
@@ -152,16 +143,12 @@ void Compositor::start(const Timing& timing, const std::string& y4m_path) {
     }
     running_ = true;
     const int64_t period_ns = 1'000'000'000 / std::max<uint32_t>(timing.fps, 1);
-    thread_ = std::thread([this, period_ns] { run(period_ns); });
+    clock_.start(period_ns, true, [this](uint64_t frames) { on_clock(frames); });
 }
 
 void Compositor::stop() {
-    {
-        std::lock_guard<std::mutex> l(clock_lock_);
-        running_ = false;
-    }
-    clock_wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    running_ = false;
+    clock_.stop();
     close_stream();
 }
 
@@ -203,37 +190,12 @@ void Compositor::reset() {
     sequence_ = 0;
 }
 
-void Compositor::clock_moved() {
-    { std::lock_guard<std::mutex> l(clock_lock_); }
-    clock_wake_.notify_all();
-}
-
-// Frame k is due at start + k periods. On each wake the frames whose time has
-// come are handed out: normally one, after a late wake all that were missed.
-void Compositor::run(int64_t period_ns) {
-    const int64_t start = clock_ns();
-    uint64_t done = 0;  // frames of the schedule handed out (or passed while held)
-    std::unique_lock<std::mutex> l(clock_lock_);
-    while (running_) {
-        const uint64_t due = uint64_t((clock_ns() - start) / period_ns) + 1;
-        if (due > done) {
-            l.unlock();
-            if (!g_clock_held.load()) {
-                if (PictureRef frame = compose()) {
-                    for (uint64_t k = done; k < due; ++k) publish(frame, k == done);
-                }
-            }
-            done = due;
-            l.lock();
-            continue;
-        }
-        const int64_t next = start + int64_t(done) * period_ns;
-        if (g_virtual_clock.load()) {
-            clock_wake_.wait(l, [&] { return !running_ || clock_ns() >= next || !g_virtual_clock.load(); });
-        } else {
-            const auto wait = std::chrono::nanoseconds(next - clock_ns());
-            clock_wake_.wait_for(l, wait, [this] { return !running_; });
-        }
+// One composition for every wake of the clock, handed out once for each frame
+// period it stands for (more than one after a late wake).
+void Compositor::on_clock(uint64_t frames) {
+    if (g_clock_held.load()) return;
+    if (PictureRef frame = compose()) {
+        for (uint64_t k = 0; k < frames; ++k) publish(frame, k == 0);
     }
 }
 
@@ -321,15 +283,6 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
 
 void mpi_test::vo_hold_clock(bool held) { mpi::vo::g_clock_held = held; }
 
-void mpi_test::vo_virtual_clock(bool on) {
-    using namespace mpi::vo;
-    g_virtual_ns = 0;
-    g_virtual_clock = on;
-    for (auto& c : unit().compositor) c->clock_moved();
-}
+void mpi_test::vo_virtual_clock(bool on) { mpi_test::virtual_clock(mpi::core::ClockUnit::vo, on); }
 
-void mpi_test::vo_advance_clock(int64_t us) {
-    using namespace mpi::vo;
-    g_virtual_ns += us * 1000;
-    for (auto& c : unit().compositor) c->clock_moved();
-}
+void mpi_test::vo_advance_clock(int64_t us) { mpi_test::advance_clock(mpi::core::ClockUnit::vo, us); }
