@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "mpi_test.h"
@@ -89,17 +90,19 @@ TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
         ASSERT_TRUE(mpi_test::vo_compose_now(0));
     }
     const auto before = mpi_test::picture_pool_stats();
+    std::set<const void*> memories;
     for (int f = 0; f < kFrames; ++f) {
         // A new picture in every window every frame, as a decoder delivers them:
-        // each is scaled into a new window-sized picture, and a new frame is composed.
+        // each is scaled into its window of a frame composed in reused memory.
         for (int w = 0; w < 2; ++w)
             mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
         const PictureRef frame = mpi_test::vo_compose_now(0);
         ASSERT_TRUE(output_test::colour_at(frame, 1000, 600, {0, 255, 0}));
+        memories.insert(frame->plane[0]);
     }
     const auto after = mpi_test::picture_pool_stats();
     EXPECT_EQ(after.allocated, before.allocated) << "no fresh memory once warm";
-    EXPECT_GE(after.reused - before.reused, uint64_t(3 * kFrames)) << "a frame and two scaled pictures per frame";
+    EXPECT_LE(memories.size(), 3u) << "the frames take turns in a few memories";
 }
 
 }  // namespace

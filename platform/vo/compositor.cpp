@@ -16,14 +16,10 @@ namespace {
 // Tests hold the frame clock so that only the frames they compose exist.
 std::atomic<bool> g_clock_held{false};
 
-// One enabled window as the compositor draws it.
+// One enabled window, with its priority among the windows of its layer.
 struct Item {
-    int layer;
-    int window;
     HI_U32 priority;
-    RECT_S rect;  // on the composed picture
-    PictureRef picture;
-    PictureRef scaled;  // the cached copy of `picture` at the rectangle's size, if any
+    CanvasWindow window;
 };
 
 // Maps a window's rectangle on its layer's image onto the composed picture:
@@ -66,71 +62,13 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
             if (!w.enabled) continue;
             const RECT_S rect = place(w.attr.stRect, layer.attr, d.timing);
             if (rect.u32Width == 0) continue;
-            const PictureRef& shown = w.pictures.next_frame();
-            const bool cached = w.scaled && w.scaled_from == shown && w.scaled->width == rect.u32Width &&
-                                w.scaled->height == rect.u32Height;
-            items->push_back({id, c, w.attr.u32Priority, rect, shown, cached ? w.scaled : nullptr});
+            items->push_back({w.attr.u32Priority, {id, c, rect, w.pictures.next_frame()}});
         }
     }
     std::stable_sort(items->begin(), items->end(), [](const Item& a, const Item& b) {
-        return a.layer != b.layer ? a.layer < b.layer : a.priority < b.priority;
+        return a.window.layer != b.window.layer ? a.window.layer < b.window.layer : a.priority < b.priority;
     });
     return true;
-}
-
-// Keeps a scaled copy with its window while the window still shows its source.
-void remember_scaled(const Item& item, const PictureRef& scaled) {
-    Unit& u = unit();
-    std::lock_guard<std::mutex> l(u.lock);
-    Window& w = u.layer[item.layer].win[item.window];
-    if (w.pictures.shown() != item.picture) return;
-    w.scaled_from = item.picture;
-    w.scaled = scaled;
-}
-
-void copy_plane(const uint8_t* src, uint32_t src_stride, uint8_t* dst, uint32_t dst_stride, uint32_t width,
-                uint32_t rows) {
-    for (uint32_t y = 0; y < rows; ++y)
-        std::memcpy(dst + size_t(y) * dst_stride, src + size_t(y) * src_stride, width);
-}
-
-// Paints the background colour where no window picture will be drawn: the
-// rows between and beside the covered rectangles (whose corners are even).
-void fill_uncovered(ImageView& canvas, Yuv colour, const std::vector<RECT_S>& covered) {
-    std::vector<std::pair<uint32_t, uint32_t>> spans;
-    const auto gap = [&](uint32_t y, uint32_t x0, uint32_t x1) {
-        for (uint32_t row = y; row < std::min(y + 2, canvas.height); ++row)
-            std::memset(canvas.plane[0] + size_t(row) * canvas.stride[0] + x0, colour.y, x1 - x0);
-        const uint32_t c0 = x0 / 2, c1 = std::min((x1 + 1) / 2, canvas.chroma_width());
-        std::memset(canvas.plane[1] + size_t(y / 2) * canvas.stride[1] + c0, colour.u, c1 - c0);
-        std::memset(canvas.plane[2] + size_t(y / 2) * canvas.stride[2] + c0, colour.v, c1 - c0);
-    };
-    for (uint32_t y = 0; y < canvas.height; y += 2) {
-        spans.clear();
-        for (const RECT_S& r : covered)
-            if (int64_t(y) >= r.s32Y && int64_t(y) < int64_t(r.s32Y) + r.u32Height)
-                spans.push_back({uint32_t(r.s32X), uint32_t(r.s32X) + r.u32Width});
-        std::sort(spans.begin(), spans.end());
-        uint32_t x = 0;
-        for (const auto& [x0, x1] : spans) {
-            if (x0 > x) gap(y, x, x0);
-            x = std::max(x, x1);
-        }
-        if (x < canvas.width) gap(y, x, canvas.width);
-    }
-}
-
-// Copies a picture of exactly the rectangle's size into the canvas.
-void blit(const Picture& p, const RECT_S& r, ImageView& canvas) {
-    const uint32_t x = uint32_t(r.s32X), y = uint32_t(r.s32Y);
-    copy_plane(p.plane[0], p.stride[0], canvas.plane[0] + size_t(y) * canvas.stride[0] + x, canvas.stride[0],
-               r.u32Width, r.u32Height);
-    const uint32_t cw = std::min((r.u32Width + 1) / 2, canvas.chroma_width() - x / 2);
-    const uint32_t ch = std::min((r.u32Height + 1) / 2, canvas.chroma_height() - y / 2);
-    for (int i = 1; i < 3; ++i) {
-        copy_plane(p.plane[i], p.stride[i], canvas.plane[i] + size_t(y / 2) * canvas.stride[i] + x / 2,
-                   canvas.stride[i], cw, ch);
-    }
 }
 
 }  // namespace
@@ -181,6 +119,7 @@ void Compositor::reset() {
     {
         std::lock_guard<std::mutex> l(compose_lock_);
         scalers_.clear();
+        canvases_.clear();
         closed_streams_ = {};
     }
     std::lock_guard<std::mutex> l(frame_lock_);
@@ -213,24 +152,10 @@ PictureRef Compositor::compose() {
     if (!collect(dev_, &timing, &background, &items)) return nullptr;
     fps_ = std::max<uint32_t>(timing.fps, 1);
 
-    std::vector<WindowPlacement> placements;
-    std::vector<RECT_S> covered;
-    for (const Item& item : items)
-        if (item.picture) covered.push_back(item.rect);
-    return make_picture(timing.width, timing.height, [&](ImageView& canvas) {
-        fill_uncovered(canvas, background, covered);
-        for (const Item& item : items) {
-            placements.push_back({item.layer, item.window, item.rect});
-            if (!item.picture) continue;
-            PictureRef shown = item.scaled;
-            if (!shown) {
-                Scaler& scaler = scalers_[{item.layer, item.window}];
-                shown = scaler.scaled(item.picture, item.rect.u32Width, item.rect.u32Height);
-                if (shown != item.picture) remember_scaled(item, shown);
-            }
-            blit(*shown, item.rect, canvas);
-        }
-        paint_overlays(canvas, placements);
+    std::vector<CanvasWindow> windows;
+    for (const Item& item : items) windows.push_back(item.window);
+    return canvases_.draw(timing.width, timing.height, background, windows, [this](const CanvasWindow& w) -> Scaler& {
+        return scalers_[{w.layer, w.window}];
     });
 }
 

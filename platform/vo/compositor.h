@@ -18,6 +18,7 @@
 
 #include "core/clock.h"
 #include "core/scaler.h"
+#include "vo/canvas.h"
 #include "vo/unit.h"
 #include "vo/y4m_writer.h"
 
@@ -60,8 +61,9 @@ private:
     void close_stream();
 
     const int dev_;
-    std::mutex compose_lock_;  // one composition at a time; guards scalers_ and y4m_
+    std::mutex compose_lock_;  // one composition at a time; guards scalers_, canvases_ and y4m_
     std::map<std::pair<int, int>, core::Scaler> scalers_;  // by (layer, window)
+    Canvases canvases_;
 
     core::Ticker clock_{core::ClockUnit::vo};
     std::atomic<bool> running_{false};

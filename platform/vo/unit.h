@@ -68,10 +68,6 @@ struct Window {
     bool paused = false;  // holds its pictures and ignores new ones
     VO_CHN_ATTR_S attr{};
     Playout pictures;
-    // The shown picture at the size it was last drawn at, so that a picture
-    // is scaled only when it or the window's size changes.
-    PictureRef scaled_from;
-    PictureRef scaled;
 };
 
 struct Layer {
