@@ -1,10 +1,12 @@
 #include "vo/unit.h"
 
+#include <algorithm>
+
 namespace mpi::vo {
 
-void Playout::push(const PictureRef& picture) {
+void Playout::push(const PictureRef& picture, size_t max_waiting) {
     waiting_.push_back(picture);
-    while (waiting_.size() > kMaxWaiting) waiting_.pop_front();
+    while (waiting_.size() > std::max<size_t>(max_waiting, 1)) waiting_.pop_front();
 }
 
 const PictureRef& Playout::next_frame() {

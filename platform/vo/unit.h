@@ -42,12 +42,12 @@ int device_of_layer(int layer);
 // steady source is shown with no more lag than its latest picture.
 class Playout {
 public:
-    // Pictures waiting for an output frame, at most; more drop the oldest.
-    static constexpr size_t kMaxWaiting = 3;
     // Frames that a backlog may persist before the newest picture is shown.
     static constexpr uint32_t kMaxBehind = 6;
 
-    void push(const PictureRef& picture);
+    // Queues a picture; of more than `max_waiting` waiting, the oldest go
+    // (the layer's display buffer length).
+    void push(const PictureRef& picture, size_t max_waiting);
     // Shows the next picture for one output frame; the picture shown.
     const PictureRef& next_frame();
     // From now on shows `picture` (may be null), with nothing waiting.
