@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -99,6 +101,8 @@ void Ticker::time_moved(ClockUnit unit) {
 // On each wake the periods that have ended are handed to `tick`: all of them
 // in one call, or, where the unit skips what a late wake missed, as one.
 void Ticker::run(int64_t period_ns, bool tick_at_start, int64_t start) {
+    static const char* const kNames[kUnits] = {"vo-clock", "vi-clock", "ai-clock", "ao-clock"};
+    pthread_setname_np(pthread_self(), kNames[int(unit_)]);
     const LateWake rule = late_wake_of(unit_);
     int64_t last = start;
     double elapsed = tick_at_start ? double(period_ns) : 0;  // periods of scaled time since the start, in ns

@@ -1,6 +1,9 @@
 // The decoding worker of one channel: takes packets off the input queue,
 // decodes them, and hands each picture to the bound sinks or, when nothing is
 // bound, to a frame buffer for GetFrame.
+#include <pthread.h>
+
+#include <cstdio>
 #include <memory>
 
 extern "C" {
@@ -48,6 +51,9 @@ bool Channel::bound() const {
 }
 
 void Channel::run() {
+    char name[16];
+    std::snprintf(name, sizeof name, "vdec%d", id_);
+    pthread_setname_np(pthread_self(), name);
     FrameConverter converter;
     std::unique_ptr<Codec> codec;
     for (;;) {
