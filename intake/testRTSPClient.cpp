@@ -275,6 +275,9 @@ DummySink::DummySink(UsageEnvironment& env, MediaSubsession& subsession, char co
     fStreamId = strDup(streamId);
     std::printf("sssssssssssssssssss %s\n", shown(fStreamId).c_str());
     fReceiveBuffer = new u_int8_t[DUMMY_SINK_RECEIVE_BUFFER_SIZE];
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
+        if (matchesSlot(k)) fSlots |= 1u << k;
+    }
     checkParameterSets();
 }
 
@@ -302,7 +305,7 @@ void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedByt
         fLastTimestamp = rtp->curPacketRTPTimestamp();
     }
     for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
-        if (!matchesSlot(k)) continue;
+        if ((fSlots & (1u << k)) == 0) continue;
         if (!fRefusal.empty()) {
             reportRefusal(k);
             continue;

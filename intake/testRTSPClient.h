@@ -89,6 +89,9 @@ private:
     u_int8_t* fReceiveBuffer;
     MediaSubsession& fSubsession;
     char* fStreamId;
+    // The slots this sink serves, one bit each: the slot URLs are fixed
+    // before any client exists, so they are matched once.
+    unsigned fSlots = 0;
     // Why the decoders cannot show this stream ("" when they can), and the
     // slots it has been reported for.
     std::string fRefusal;
