@@ -29,10 +29,13 @@ public:
         return uint32_t((uint64_t(1) << zeros) - 1 + bits(zeros));
     }
 
-    int32_t se() {
+    int64_t se() {
         const uint32_t k = ue();
-        return k & 1 ? int32_t((k + 1) / 2) : -int32_t(k / 2);
+        return k & 1 ? (int64_t(k) + 1) / 2 : -int64_t(k / 2);
     }
+
+    // Marks the bits read so far as not a valid parameter set.
+    void fail() { ok_ = false; }
 
 private:
     uint32_t bit() {
@@ -76,10 +79,15 @@ bool has_chroma_format(uint32_t profile_idc) {
     }
 }
 
+// delta_scale lies in -128..127.
 void skip_scaling_list(BitReader& r, int entries) {
-    int32_t last = 8, next = 8;
+    int64_t last = 8, next = 8;
     for (int j = 0; j < entries && r.ok(); ++j) {
-        if (next != 0) next = (last + r.se() + 256) % 256;
+        if (next != 0) {
+            const int64_t delta = r.se();
+            if (delta < -128 || delta > 127) r.fail();
+            next = (last + delta + 256) % 256;
+        }
         if (next != 0) last = next;
     }
 }
