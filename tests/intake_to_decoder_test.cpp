@@ -23,11 +23,21 @@ constexpr int kClipPictures = 60;
 constexpr int kIdrPeriod = 30;
 constexpr int kSlicesPerPicture = 8;
 
+// How the camera codes its pictures, beyond slices.
+struct Coding {
+    const char* name;
+    std::string options;  // more x264 options
+    int b_pictures;
+};
+
+void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
+
 // Two seconds of moving picture with noise, every picture cut into slices.
-Bytes moving_clip() {
+Bytes moving_clip(const Coding& coding) {
     return encode_clip("testsrc2=size=1920x1080:rate=30", kClipPictures,
-                       "-c:v libx264 -preset ultrafast -bf 0 -g " + std::to_string(kIdrPeriod) +
-                           " -x264-params scenecut=0:slices=" + std::to_string(kSlicesPerPicture),
+                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(coding.b_pictures) + " -g " +
+                           std::to_string(kIdrPeriod) + " -x264-params scenecut=0:slices=" +
+                           std::to_string(kSlicesPerPicture) + coding.options,
                        "h264");
 }
 
@@ -63,8 +73,10 @@ private:
     bool ok_ = false;
 };
 
-TEST(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
-    const Bytes clip = moving_clip();
+class IntakeToDecoder : public ::testing::TestWithParam<Coding> {};
+
+TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
+    const Bytes clip = moving_clip(GetParam());
     const std::vector<Bytes> units = split_nal_units(clip);
     ASSERT_EQ(count_pictures(units), kClipPictures);
     ASSERT_EQ(count_slices(units), kClipPictures * kSlicesPerPicture);
@@ -119,6 +131,13 @@ TEST(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     EXPECT_EQ(e.s32PicBufSizeErrSet, 0);
     EXPECT_EQ(console.find("can not find H264 start code"), std::string::npos) << console;
     EXPECT_EQ(intake.msg()->dropped[0], 0u);
+    EXPECT_EQ(intake.hasUnitType(0, 9), GetParam().options.find("aud=1") != std::string::npos)
+        << "the delimiters reach the ring as the camera sends them";
 }
+
+INSTANTIATE_TEST_SUITE_P(Codings, IntakeToDecoder,
+                         ::testing::Values(Coding{"Plain", "", 0}, Coding{"Delimiters", ":aud=1", 0},
+                                           Coding{"BPictures", ":aud=1", 2}),
+                         [](const ::testing::TestParamInfo<Coding>& info) { return info.param.name; });
 
 }  // namespace
