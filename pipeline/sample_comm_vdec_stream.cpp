@@ -87,8 +87,10 @@ VDEC_UNIT_CUT_S next_unit(const VDEC_THREAD_PARAM_S* p, const RingView& view, bo
     VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
     if (!cut.bCut || cut.bFindEnd || view.to_end_mark) return cut;
     if (view.look.whole > 0) {
-        VDEC_UNIT_CUT_S whole;
-        VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, static_cast<HI_S32>(view.look.whole), &whole);
+        VDEC_UNIT_CUT_S whole = cut;  // the same bytes, unless more follow the marked end
+        if (view.look.whole != static_cast<uint32_t>(view.span)) {
+            VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, static_cast<HI_S32>(view.look.whole), &whole);
+        }
         if (whole.bFindStart) return whole;  // the marked end closes the picture begun before it
     }
     if (!cut.bFindStart && view.look.available >= UnitWait::kMinAvailable) return cut;
