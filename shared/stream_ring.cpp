@@ -105,11 +105,12 @@ void ringMarkUnitEnd(message_info* msg, int k) {
 }
 
 void ringReset(message_info* msg, int k) {
+    const bool had_data = msg->readerindex[k] != msg->writerindex[k];
     msg->readerindex[k] = 0;
     msg->writerindex[k] = 0;
     msg->unitend[k] = 0;
     ++msg->generation[k];
-    ringBellRing(k);
+    if (had_data) ringBellRing(k);  // an empty ring has no reader in the middle of a unit
 }
 
 uint32_t ringDataAvailable(const message_info* msg, int k) {

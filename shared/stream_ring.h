@@ -4,8 +4,8 @@
 // A ring holds start-code-prefixed units laid end to end from index 0 of a lap;
 // a unit never wraps. The reader closes a lap once the write index has passed
 // RING_LAP_THRESHOLD: the end mark takes the write index and the writer starts
-// again at 0. Every index change happens under `mutex`, and rings the
-// reader's bell (ring_bell.h).
+// again at 0. Every index change happens under `mutex`; what the writer does
+// rings the reader's bell (ring_bell.h) when the reader may care.
 #pragma once
 
 #include <cstdint>
