@@ -320,7 +320,8 @@ void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedByt
 // as the session description announces them.
 void DummySink::checkParameterSets() {
     fRefusal = codecRefusal(fSubsession.codecName());
-    if (!fRefusal.empty()) return;
+    fCodecRefused = !fRefusal.empty();
+    if (fCodecRefused) return;
     unsigned count = 0;
     SPropRecord* records = parseSPropParameterSets(fSubsession.attrVal_str("sprop-parameter-sets"), count);
     for (unsigned i = 0; i < count && fRefusal.empty(); ++i) {
@@ -332,7 +333,7 @@ void DummySink::checkParameterSets() {
 
 // A sequence parameter set in the stream gives the picture size from now on.
 void DummySink::checkFrame(unsigned frameSize) {
-    if (!codecRefusal(fSubsession.codecName()).empty() || frameSize == 0) return;
+    if (fCodecRefused || frameSize == 0) return;
     if ((fReceiveBuffer[0] & 0x1F) != 7) return;
     std::string refusal = pictureSizeRefusal(fReceiveBuffer, frameSize);
     if (refusal == fRefusal) return;

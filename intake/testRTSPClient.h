@@ -95,6 +95,7 @@ private:
     // Why the decoders cannot show this stream ("" when they can), and the
     // slots it has been reported for.
     std::string fRefusal;
+    bool fCodecRefused = false;
     unsigned fReportedSlots = 0;
     // The RTP time stamp of the last frame: a new one begins an access unit.
     bool fHaveTimestamp = false;
