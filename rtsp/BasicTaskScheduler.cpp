@@ -114,8 +114,7 @@ void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, 
         epoll_ctl(fImpl->epoll, EPOLL_CTL_DEL, socketNum, nullptr);
         return;
     }
-    const bool known = it != fImpl->sockets.end();
-    if (!known || it->second.conditions != conditionSet) fImpl->watch(socketNum, conditionSet, known);
+    fImpl->watch(socketNum, conditionSet, it != fImpl->sockets.end());
     fImpl->sockets[socketNum] = SocketHandler{conditionSet, handler, clientData};
 }
 
