@@ -9,6 +9,7 @@ namespace mpi::core {
 Scaler::~Scaler() { sws_freeContext(context_); }
 
 void Scaler::scale(const Picture& src, const ImageView& dst) {
+    if (own_.scale(src, dst)) return;
     context_ = sws_getCachedContext(context_, static_cast<int>(src.width), static_cast<int>(src.height),
                                     AV_PIX_FMT_YUV420P, static_cast<int>(dst.width), static_cast<int>(dst.height),
                                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);

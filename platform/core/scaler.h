@@ -1,17 +1,19 @@
-// Picture scaling (libswscale), for the units that show or hand out pictures
-// at another size than they were made at.
+// Picture scaling, for the units that show or hand out pictures at another
+// size than they were made at: our own scaler (resampler.h), and libswscale
+// for the sizes it does not handle.
 #pragma once
 
 #include <cstdint>
 
 #include "picture.h"
+#include "resampler.h"
 
 struct SwsContext;
 
 namespace mpi::core {
 
-// Keeps its conversion context between calls, so scaling a stream of pictures
-// of one size to one target size sets the context up once.
+// Keeps its filters and conversion context between calls, so scaling a
+// stream of pictures of one size to one target size sets them up once.
 class Scaler {
 public:
     Scaler() = default;
@@ -25,6 +27,7 @@ public:
     PictureRef scaled(const PictureRef& src, uint32_t width, uint32_t height);
 
 private:
+    Resampler own_;
     SwsContext* context_ = nullptr;
 };
 
