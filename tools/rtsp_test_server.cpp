@@ -3,13 +3,18 @@
 //
 //   mosaro_rtsp_test_server [--streams N] [--port P] [--address A]
 //       [--width W] [--height H] [--fps F] [--bitrate KBPS] [--pattern solid|smpte|ball]
-//       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
-//       [--stop-after SECONDS] [--url-file PATH]
+//       [--file PATH] [--aggregate none|zero-latency|max-stap] [--content-base keep|none]
+//       [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]
 //
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
 // its start follows its end as if the stream went on, so a file that starts
 // with an IDR picture and its parameter sets loops seamlessly.
+//
+// --aggregate is the payloader's aggregation of small NAL units into STAP-A
+// packets: none (the default), zero-latency (up to the first slice), or
+// max-stap (as many units of one picture as fit a packet, the way FFmpeg's
+// RTP muxer also sends small slices).
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
@@ -36,6 +41,7 @@ struct Options {
     int width = 320, height = 240, fps = 30, bitrateKbps = 256;
     std::string pattern = "solid";
     std::string file;
+    std::string aggregate = "none";
     std::string contentBase = "keep";
     int rangeSeconds = 0;
     int byeAfterSeconds = 0;
@@ -48,7 +54,8 @@ Options gOptions;
 [[noreturn]] void usage(const char* prog) {
     std::fprintf(stderr,
                  "usage: %s [--streams N] [--port P] [--address A] [--width W] [--height H] [--fps F]\n"
-                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--file PATH] [--content-base keep|none]\n"
+                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--file PATH]\n"
+                 "          [--aggregate none|zero-latency|max-stap] [--content-base keep|none]\n"
                  "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
                  prog);
     std::exit(2);
@@ -76,6 +83,7 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--bitrate") o.bitrateKbps = number_arg(argv[0], v, 16, 100000);
         else if (opt == "--pattern") o.pattern = v;
         else if (opt == "--file") o.file = v;
+        else if (opt == "--aggregate") o.aggregate = v;
         else if (opt == "--content-base") o.contentBase = v;
         else if (opt == "--range") o.rangeSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--bye-after") o.byeAfterSeconds = number_arg(argv[0], v, 1, 1000000);
@@ -84,8 +92,15 @@ Options parse_options(int argc, char** argv) {
         else usage(argv[0]);
     }
     if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball") usage(argv[0]);
+    if (o.aggregate != "none" && o.aggregate != "zero-latency" && o.aggregate != "max-stap") usage(argv[0]);
     if (o.contentBase != "keep" && o.contentBase != "none") usage(argv[0]);
     return o;
+}
+
+// The payloader, last element of every stream.
+std::string payloader() {
+    return " ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 aggregate-mode=" + gOptions.aggregate +
+           " )";
 }
 
 // The file's pictures, timed by the parser at the stated rate; the file
@@ -94,7 +109,7 @@ std::string file_launch_line() {
     std::string line = "( multifilesrc name=file loop=true caps=video/x-h264,stream-format=byte-stream,framerate=" +
                        std::to_string(gOptions.fps) + "/1 ! h264parse name=parse ! video/x-h264,alignment=au";
     if (gOptions.byeAfterSeconds > 0) line += " ! identity eos-after=" + std::to_string(gOptions.byeAfterSeconds * gOptions.fps);
-    return line + " ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
+    return line + payloader();
 }
 
 std::string launch_line(int stream) {
@@ -112,9 +127,9 @@ std::string launch_line(int stream) {
     char rest[512];
     std::snprintf(rest, sizeof rest,
                   " ! video/x-raw,width=%d,height=%d,framerate=%d/1 ! x264enc tune=zerolatency speed-preset=ultrafast "
-                  "key-int-max=%d bitrate=%d ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )",
+                  "key-int-max=%d bitrate=%d",
                   gOptions.width, gOptions.height, gOptions.fps, gOptions.fps, gOptions.bitrateKbps);
-    return line + rest;
+    return line + rest + payloader();
 }
 
 // --- a media that states a fixed npt range in its session description ---

@@ -1,6 +1,7 @@
 // RTP packets of H.264 access units as a camera sends them (RFC 6184,
 // non-interleaved mode): a NAL unit that fits one packet goes alone, a larger
 // one in FU-A fragments; the marker bit is set on the unit's last packet.
+// Small units may also go together in one aggregation packet (STAP-A).
 #pragma once
 
 #include <algorithm>
@@ -32,4 +33,15 @@ inline std::vector<Bytes> rtp_access_unit(const std::vector<Bytes>& nal_units, u
     }
     if (marker && !packets.empty()) packets.back()[1] |= 0x80;
     return packets;
+}
+
+// The payload of a STAP-A packet carrying `nal_units`, each behind its size.
+inline Bytes stap_a(const std::vector<Bytes>& nal_units) {
+    Bytes payload = {24};
+    for (const Bytes& nal : nal_units) {
+        payload.push_back(uint8_t(nal.size() >> 8));
+        payload.push_back(uint8_t(nal.size()));
+        payload.insert(payload.end(), nal.begin(), nal.end());
+    }
+    return payload;
 }
