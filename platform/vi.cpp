@@ -8,6 +8,7 @@
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
+#include "core/thread_name.h"
 #include "hi_vi.h"
 #include "mpi_test_vi.h"
 #include "vi_state.h"
@@ -93,6 +94,7 @@ bool any_channel_enabled(const Pipe& p) {
 }
 
 void run_channel(int pipe, int chn, std::shared_ptr<Worker> w) {
+    core::name_this_thread("vi-pipe%d", pipe);
     Vi& v = state();
     auto next = std::chrono::steady_clock::now();
     uint32_t frame = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/compositor_hooks.h"
+#include "core/thread_name.h"
 #include "mpi_test_vo.h"
 
 namespace mpi::core::vo {
@@ -206,6 +207,7 @@ void Compositor::clock_moved() {
 // Frame k is due at start + k periods. On each wake the frames whose time has
 // come are handed out: normally one, after a late wake all that were missed.
 void Compositor::run(int64_t period_ns) {
+    name_this_thread("vo-compositor");
     const int64_t start = clock_ns();
     uint64_t done = 0;  // frames of the schedule handed out (or passed while held)
     std::unique_lock<std::mutex> l(clock_lock_);

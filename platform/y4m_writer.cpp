@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/thread_name.h"
+
 namespace mpi::core {
 namespace {
 
@@ -146,6 +148,7 @@ bool Y4mWriter::write_frame(int fd, const Picture& f, uint32_t copies) {
 }
 
 void Y4mWriter::run() {
+    name_this_thread("vo-y4m-writer");
     // A reader that goes away makes writes fail with EPIPE instead of a signal.
     sigset_t pipe;
     sigemptyset(&pipe);

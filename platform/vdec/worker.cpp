@@ -9,6 +9,7 @@ extern "C" {
 
 #include "core/bind_graph.h"
 #include "core/phys_memory.h"
+#include "core/thread_name.h"
 #include "vdec/channel.h"
 #include "vdec/codec.h"
 #include "vdec/frames.h"
@@ -48,6 +49,7 @@ bool Channel::bound() const {
 }
 
 void Channel::run() {
+    core::name_this_thread("vdec-chn%d", id_);
     FrameConverter converter;
     std::unique_ptr<Codec> codec;
     for (;;) {
