@@ -124,6 +124,19 @@ TEST(WindowChecks, APictureAgainstAFlatWindowWithATitle) {
     EXPECT_FALSE(shows_picture(shown.picture(), picture_number::Window{0, 0, 384, 216}));
 }
 
+TEST(WindowChecks, AChangeCountsInItsOwnWindowOnly) {
+    const Canvas before;
+    Canvas luma_changed = before, chroma_changed = before;
+    luma_changed.fill(700, 1000, 2, 2, 17, 128, 128);
+    chroma_changed.fill(700, 1000, 2, 2, 16, 129, 128);
+    const picture_number::Window other{768, 864, 384, 216};
+    for (const Canvas* now : {&luma_changed, &chroma_changed}) {
+        EXPECT_TRUE(window_changed(now->picture(), before.picture(), kWindow));
+        EXPECT_FALSE(window_changed(now->picture(), before.picture(), other));
+    }
+    EXPECT_FALSE(window_changed(before.picture(), before.picture(), kWindow));
+}
+
 TEST(WindowChecks, ColourBarsOfTheLocalTestPattern) {
     // 75% bars in BT.601 studio range: white, yellow, cyan, green, magenta, red, blue.
     const uint8_t bars[7][3] = {{180, 128, 128}, {161, 44, 141}, {131, 156, 44}, {112, 73, 58},

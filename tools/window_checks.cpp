@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,6 +39,18 @@ bool shows_picture(const OutputPicture& picture, const picture_number::Window& w
         }
     }
     return hi - lo >= kPictureSpread;
+}
+
+bool window_changed(const OutputPicture& now, const OutputPicture& before, const picture_number::Window& w) {
+    const auto rows_differ = [&](const uint8_t* a, const uint8_t* b, int stride, int x, int y, int width, int height) {
+        for (int row = y; row < y + height; ++row)
+            if (std::memcmp(a + size_t(row) * stride + x, b + size_t(row) * stride + x, size_t(width)) != 0) return true;
+        return false;
+    };
+    const int cw = now.width / 2;
+    return rows_differ(now.luma(), before.luma(), now.width, w.x, w.y, w.width, w.height) ||
+           rows_differ(now.cb(), before.cb(), cw, w.x / 2, w.y / 2, w.width / 2, w.height / 2) ||
+           rows_differ(now.cr(), before.cr(), cw, w.x / 2, w.y / 2, w.width / 2, w.height / 2);
 }
 
 bool shows_colour_bars(const OutputPicture& picture, const picture_number::Window& w) {

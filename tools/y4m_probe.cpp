@@ -2,7 +2,8 @@
 // fast as it comes, and prints for every frame the time its last byte was
 // read and what chosen windows of it show.
 //
-//   mosaro_y4m_probe FIFO [--seconds S] [--number X,Y,W,H]... [--picture X,Y,W,H]... [--bars X,Y,W,H]...
+//   mosaro_y4m_probe FIFO [--seconds S] [--number X,Y,W,H]... [--picture X,Y,W,H]...
+//       [--changed X,Y,W,H]... [--bars X,Y,W,H]...
 //
 // Output, flushed frame by frame: "# W H" once, then a line a frame
 //
@@ -12,8 +13,9 @@
 // CHANGED 1 when the frame differs from the one before it (0 for a repeat),
 // then one value a check, in the order given: --number the picture number
 // shown in the window (picture_number.h) or -1, --picture 1 when the window
-// shows a picture rather than a flat fill, --bars 1 when it shows the 75%
-// colour bars. Ends at the end of the stream, or S seconds after the first frame.
+// shows a picture rather than a flat fill, --changed 1 when the window differs
+// from the frame before (always 1 in the first frame), --bars 1 when it shows
+// the 75% colour bars. Ends at the end of the stream, or S seconds after the first frame.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,7 +31,7 @@
 
 namespace {
 
-enum class Kind { Number, Picture, Bars };
+enum class Kind { Number, Picture, Changed, Bars };
 
 struct Check {
     Kind kind;
@@ -39,7 +41,7 @@ struct Check {
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: mosaro_y4m_probe FIFO [--seconds S] [--number X,Y,W,H]... [--picture X,Y,W,H]... "
-                 "[--bars X,Y,W,H]...\n");
+                 "[--changed X,Y,W,H]... [--bars X,Y,W,H]...\n");
     std::exit(2);
 }
 
@@ -52,13 +54,15 @@ picture_number::Window window_arg(const char* text) {
     return w;
 }
 
-long check_value(const Check& c, const OutputPicture& picture) {
+// `before` is the frame before, or nothing for the first frame.
+long check_value(const Check& c, const OutputPicture& picture, const OutputPicture* before) {
     switch (c.kind) {
         case Kind::Number: {
             const auto n = picture_number::read(picture.luma(), picture.width, c.window);
             return n ? long(*n) : -1;
         }
         case Kind::Picture: return shows_picture(picture, c.window) ? 1 : 0;
+        case Kind::Changed: return before == nullptr || window_changed(picture, *before, c.window) ? 1 : 0;
         case Kind::Bars: return shows_colour_bars(picture, c.window) ? 1 : 0;
     }
     return -1;
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
         if (opt == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (opt == "--number") checks.push_back({Kind::Number, window_arg(argv[i + 1])});
         else if (opt == "--picture") checks.push_back({Kind::Picture, window_arg(argv[i + 1])});
+        else if (opt == "--changed") checks.push_back({Kind::Changed, window_arg(argv[i + 1])});
         else if (opt == "--bars") checks.push_back({Kind::Bars, window_arg(argv[i + 1])});
         else usage();
     }
@@ -105,8 +110,10 @@ int main(int argc, char** argv) {
         if (first < 0) first = t;
         const bool changed = previous.size() != frame.size() || std::memcmp(previous.data(), frame.data(), frame.size()) != 0;
         const OutputPicture picture{frame.data(), reader.width(), reader.height()};
+        const OutputPicture before{previous.data(), reader.width(), reader.height()};
         line = std::to_string(t) + (changed ? " 1" : " 0");
-        for (const Check& c : checks) line += " " + std::to_string(check_value(c, picture));
+        for (const Check& c : checks)
+            line += " " + std::to_string(check_value(c, picture, previous.empty() ? nullptr : &before));
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
         frame.swap(previous);

@@ -29,8 +29,8 @@ MOSARO = ("mosaro in its start-up 9+1 layout: nine RTSP clients (RTP over UDP) o
           "a 30 Hz compositor, YUV4MPEG2 into a FIFO")
 
 
-def ffmpeg_mosaic(urls, work, out, low_delay=False):
-    args = ["ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
+def ffmpeg_mosaic(urls, work, out, low_delay=False, wrapper=()):
+    args = [*wrapper, "ffmpeg", "-nostdin", "-v", "error", "-re", "-f", "lavfi", "-i",
             f"smptebars=size={OUT_W}x{OUT_H}:rate={FPS}"]
     for u in urls:
         # Each input is read by a thread of its own; a queue of 8 packets (the
@@ -57,7 +57,7 @@ def ffmpeg_mosaic_says(low_delay=False):
             "YUV4MPEG2 into a FIFO")
 
 
-def gstreamer_mosaic(urls, work, out, latency_ms=200):
+def gstreamer_mosaic(urls, work, out, latency_ms=200, wrapper=()):
     pads = [f"sink_{i}::xpos={x} sink_{i}::ypos={y} sink_{i}::width={w} sink_{i}::height={h}"
             for i, (x, y, w, h) in enumerate(NINE_PLUS_ONE)]
     line = (f"compositor name=c background=black {' '.join(pads)} ! "
@@ -68,7 +68,7 @@ def gstreamer_mosaic(urls, work, out, latency_ms=200):
     for i, u in enumerate(urls, start=1):
         line += (f"rtspsrc location={u} protocols=udp latency={latency_ms} ! rtph264depay ! h264parse ! "
                  f"avdec_h264 max-threads=1 ! queue ! c.sink_{i} ")
-    return subprocess.Popen(["gst-launch-1.0", "-q"] + line.split(), cwd=work, stdin=subprocess.DEVNULL,
+    return subprocess.Popen([*wrapper, "gst-launch-1.0", "-q"] + line.split(), cwd=work, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=_log(work, "gst.err"))
 
 
