@@ -14,7 +14,7 @@
 #include "core/fake_devices.h"
 #include "core/lifecycle.h"
 #include "core/phys_memory.h"
-#include "core/vb_blocks.h"
+#include "vb/blocks.h"
 #include "hi_device.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
@@ -125,14 +125,14 @@ TEST_F(Platform, ModulePoolsReserveBlocksAndRefuseShortfall) {
     ASSERT_EQ(HI_MPI_VB_SetModPoolConfig(VB_UID_VDEC, &mod), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VB_InitModCommPool(VB_UID_VDEC), HI_SUCCESS);
 
-    mpi::core::vb::Blocks pictures, tmv, more;
-    ASSERT_EQ(mpi::core::vb::take_module_blocks(VB_UID_VDEC, 1000, 13, &pictures), 0);
-    ASSERT_EQ(mpi::core::vb::take_module_blocks(VB_UID_VDEC, 300, 9, &tmv), 0);
+    mpi::vb::Blocks pictures, tmv, more;
+    ASSERT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 1000, 13, &pictures), 0);
+    ASSERT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 300, 9, &tmv), 0);
     EXPECT_EQ(tmv.blk_size, 300u) << "the smallest blocks that fit are taken";
-    EXPECT_EQ(mpi::core::vb::take_module_blocks(VB_UID_VDEC, 300, 1, &more), HI_ERRNO_NOMEM);
+    EXPECT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 300, 1, &more), HI_ERRNO_NOMEM);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_ERR_VB_BUSY);
-    mpi::core::vb::give_back(&pictures);
-    mpi::core::vb::give_back(&tmv);
+    mpi::vb::give_back(&pictures);
+    mpi::vb::give_back(&tmv);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_SUCCESS);
 }
@@ -145,9 +145,9 @@ TEST_F(Platform, PoolMemoryIsLazyAndMappedThroughFakePhysicalAddresses) {
     VB_POOL_CONFIG_S user{4096, 2, VB_REMAP_MODE_NONE, ""};
     VB_POOL pool = HI_MPI_VB_CreatePool(&user);
     ASSERT_NE(pool, VB_INVALID_POOLID);
-    mpi::core::vb::Blocks b;
-    ASSERT_EQ(mpi::core::vb::take_pool_blocks(pool, 4096, 2, &b), 0);
-    const uint64_t phys = mpi::core::vb::block_phys(b, 1);
+    mpi::vb::Blocks b;
+    ASSERT_EQ(mpi::vb::take_pool_blocks(pool, 4096, 2, &b), 0);
+    const uint64_t phys = mpi::vb::block_phys(b, 1);
     ASSERT_NE(phys, 0u);
     auto* p = static_cast<uint8_t*>(HI_MPI_SYS_Mmap(phys, 4096));
     ASSERT_NE(p, nullptr);
@@ -156,7 +156,7 @@ TEST_F(Platform, PoolMemoryIsLazyAndMappedThroughFakePhysicalAddresses) {
     EXPECT_EQ(HI_MPI_SYS_Mmap(phys + 4096, 1), nullptr) << "past the pool";
     EXPECT_EQ(HI_MPI_SYS_Munmap(p, 4096), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_ERR_VB_BUSY);
-    mpi::core::vb::give_back(&b);
+    mpi::vb::give_back(&b);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_ERR_VB_UNEXIST);
 }

@@ -13,9 +13,11 @@
 
 #include "hi_device.h"
 
-namespace mpi::core {
+namespace mpi::mem {
+core::FakeDevice* mem_device();  // the model's "/dev/mem"
+}  // namespace mpi::mem
 
-FakeDevice* mem_device();  // the model's "/dev/mem"
+namespace mpi::core {
 
 namespace {
 
@@ -40,7 +42,7 @@ struct Registry {
 // driver they are missing, and /dev/mem always goes to the model's memory.
 Registry::Registry() {
     for (const char* path : {"/dev/hi_mipi", "/dev/hi_mipi_tx", "/dev/acodec"}) nodes[path] = {nullptr, false};
-    nodes["/dev/mem"] = {mem_device(), true};
+    nodes["/dev/mem"] = {mem::mem_device(), true};
 }
 
 Registry& registry() {

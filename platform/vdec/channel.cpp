@@ -83,18 +83,18 @@ HI_S32 Channel::reserve_buffers(int frame_pool, int tmv_pool) {
     buffer_phys_.clear();
     if (source_ == VB_SOURCE_MODULE || source_ == VB_SOURCE_USER) {
         const bool module = source_ == VB_SOURCE_MODULE;
-        int err = module ? core::vb::take_module_blocks(VB_UID_VDEC, size, count, &frame_blocks_)
-                         : core::vb::take_pool_blocks(frame_pool, size, count, &frame_blocks_);
+        int err = module ? vb::take_module_blocks(VB_UID_VDEC, size, count, &frame_blocks_)
+                         : vb::take_pool_blocks(frame_pool, size, count, &frame_blocks_);
         if (err) return block_error(err);
         if (tmv_needed()) {
-            err = module ? core::vb::take_module_blocks(VB_UID_VDEC, tmv_size, tmv_count, &tmv_blocks_)
-                         : core::vb::take_pool_blocks(tmv_pool, tmv_size, tmv_count, &tmv_blocks_);
+            err = module ? vb::take_module_blocks(VB_UID_VDEC, tmv_size, tmv_count, &tmv_blocks_)
+                         : vb::take_pool_blocks(tmv_pool, tmv_size, tmv_count, &tmv_blocks_);
             if (err) {
-                core::vb::give_back(&frame_blocks_);
+                vb::give_back(&frame_blocks_);
                 return block_error(err);
             }
         }
-        for (HI_U32 i = 0; i < count; ++i) buffer_phys_.push_back(core::vb::block_phys(frame_blocks_, i));
+        for (HI_U32 i = 0; i < count; ++i) buffer_phys_.push_back(vb::block_phys(frame_blocks_, i));
     } else {
         // The decoder's own memory: frame buffers only, as nothing reads TMV.
         private_phys_ = core::phys_alloc(size_t(size) * count);
@@ -107,8 +107,8 @@ HI_S32 Channel::reserve_buffers(int frame_pool, int tmv_pool) {
 }
 
 void Channel::release_buffers() {
-    core::vb::give_back(&frame_blocks_);
-    core::vb::give_back(&tmv_blocks_);
+    vb::give_back(&frame_blocks_);
+    vb::give_back(&tmv_blocks_);
     if (private_phys_) core::phys_free(private_phys_);
     private_phys_ = 0;
     buffer_phys_.clear();

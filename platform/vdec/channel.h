@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/picture.h"
-#include "core/vb_blocks.h"
+#include "vb/blocks.h"
 #include "hi_vdec.h"
 #include "mpi_test_vdec.h"
 
@@ -90,7 +90,7 @@ private:
     VDEC_CHN_PARAM_S param_{};
     VB_SOURCE_E source_ = VB_SOURCE_MODULE;
 
-    core::vb::Blocks frame_blocks_, tmv_blocks_;
+    vb::Blocks frame_blocks_, tmv_blocks_;
     uint64_t private_phys_ = 0;  // frame buffers in the decoder's own memory
     std::vector<uint64_t> buffer_phys_;
     std::vector<bool> buffer_busy_;

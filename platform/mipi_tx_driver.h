@@ -1,9 +1,0 @@
-// The fake "/dev/hi_mipi_tx" driver.
-#pragma once
-
-namespace mpi::core {
-
-// Registers the driver behind "/dev/hi_mipi_tx" (once; later calls do nothing).
-void install_mipi_tx_driver();
-
-}  // namespace mpi::core

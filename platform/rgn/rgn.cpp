@@ -1,0 +1,372 @@
+// RGN unit: overlay regions, their attachment to output windows, display
+// attributes and bitmaps, and their blending into the composed output picture.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "core/bind_graph.h"
+#include "core/call_gate.h"
+#include "core/compositor_hooks.h"
+#include "core/lifecycle.h"
+#include "hi_region.h"
+#include "hi_vo.h"
+#include "mpi_test_rgn.h"
+
+using namespace mpi::core;
+
+namespace mpi::rgn {
+namespace {
+
+struct Attachment {
+    MPP_CHN_S chn;
+    RGN_CHN_ATTR_S attr;
+};
+
+struct Region {
+    RGN_ATTR_S attr{};
+    std::vector<HI_U16> pixels;  // the canvas, ARGB1555, width x height
+    std::vector<Yuv> colour;     // the canvas pixels as the output blends them
+    HI_U32 bitmaps_set = 0;
+    std::vector<Attachment> attachments;
+
+    HI_U32 width() const { return attr.unAttr.stOverlayEx.stSize.u32Width; }
+    HI_U32 height() const { return attr.unAttr.stOverlayEx.stSize.u32Height; }
+};
+
+struct Rgn {
+    std::mutex lock;
+    std::map<RGN_HANDLE, Region> regions;
+};
+
+Rgn& unit() {
+    static Rgn& r = *new Rgn;  // never destroyed: threads may outlive exit()
+    return r;
+}
+
+constexpr HI_U16 kForegroundBit = 0x8000;
+
+// The 32-bit word of a caller's enum or boolean field, whatever value it holds.
+template <class Field>
+int64_t word(const Field& field) {
+    static_assert(sizeof(Field) == sizeof(HI_U32));
+    HI_U32 v;
+    std::memcpy(&v, &field, sizeof v);
+    return v;
+}
+
+Yuv argb1555_to_yuv(HI_U16 p) {
+    auto expand = [](unsigned v5) { return static_cast<uint8_t>((v5 << 3) | (v5 >> 2)); };
+    return rgb_to_yuv(expand((p >> 10) & 31), expand((p >> 5) & 31), expand(p & 31));
+}
+
+void set_pixel(Region& r, size_t i, HI_U16 p) {
+    r.pixels[i] = p;
+    r.colour[i] = argb1555_to_yuv(p);
+}
+
+bool even_in_range(HI_U32 v) { return v >= RGN_OVERLAYEX_MIN_SIZE && v <= RGN_OVERLAYEX_MAX_SIZE && v % 2 == 0; }
+
+HI_S32 check_region_attr(const RGN_ATTR_S& a) {
+    if (word(a.enType) != OVERLAYEX_RGN) return HI_ERR_RGN_NOT_SUPPORT;
+    const OVERLAYEX_ATTR_S& o = a.unAttr.stOverlayEx;
+    if (word(o.enPixelFmt) != PIXEL_FORMAT_ARGB_1555) return HI_ERR_RGN_NOT_SUPPORT;
+    if (!even_in_range(o.stSize.u32Width) || !even_in_range(o.stSize.u32Height)) return HI_ERR_RGN_ILLEGAL_PARAM;
+    if (o.u32CanvasNum < 1 || o.u32CanvasNum > RGN_MAX_CANVAS_NUM) return HI_ERR_RGN_ILLEGAL_PARAM;
+    return HI_SUCCESS;
+}
+
+HI_S32 check_window(const MPP_CHN_S& c) {
+    if (c.enModId != HI_ID_VO) return HI_ERR_RGN_NOT_SUPPORT;
+    if (c.s32DevId < 0 || c.s32DevId >= VO_MAX_LAYER_NUM || c.s32ChnId < 0 || c.s32ChnId >= VO_MAX_CHN_NUM)
+        return HI_ERR_RGN_ILLEGAL_PARAM;
+    return HI_SUCCESS;
+}
+
+HI_S32 check_chn_attr(const RGN_CHN_ATTR_S& a, const Region& r) {
+    if (word(a.bShow) > 1 || word(a.enType) != r.attr.enType) return HI_ERR_RGN_ILLEGAL_PARAM;
+    const OVERLAYEX_CHN_ATTR_S& o = a.unChnAttr.stOverlayExChn;
+    if (o.stPoint.s32X < 0 || o.stPoint.s32Y < 0) return HI_ERR_RGN_ILLEGAL_PARAM;
+    if (o.u32FgAlpha > RGN_ALPHA_MAX || o.u32BgAlpha > RGN_ALPHA_MAX) return HI_ERR_RGN_ILLEGAL_PARAM;
+    if (o.u32Layer > RGN_OVERLAYEX_MAX_LAYER) return HI_ERR_RGN_ILLEGAL_PARAM;
+    return HI_SUCCESS;
+}
+
+// The common first checks of every call on an existing region. Caller holds the lock.
+HI_S32 find_region(RGN_HANDLE h, Region** out) {
+    if (!sys_running()) return HI_ERR_RGN_NOT_READY;
+    if (h < 0 || h >= RGN_HANDLE_MAX) return HI_ERR_RGN_INVALID_CHNID;
+    auto it = unit().regions.find(h);
+    if (it == unit().regions.end()) return HI_ERR_RGN_UNEXIST;
+    *out = &it->second;
+    return HI_SUCCESS;
+}
+
+// The region's attachment to `chn`, or null (const or not, as the region).
+template <class R>
+auto find_attachment(R& r, const MPP_CHN_S& chn) -> decltype(&r.attachments[0]) {
+    for (auto& a : r.attachments)
+        if (same_chn(a.chn, chn)) return &a;
+    return nullptr;
+}
+
+std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
+    if (!c) return {-1, -1, -1};
+    return {c->enModId, c->s32DevId, c->s32ChnId};
+}
+
+std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
+    if (!a) return {-1, -1, -1, -1, -1, -1, -1};
+    const OVERLAYEX_CHN_ATTR_S& o = a->unChnAttr.stOverlayExChn;
+    return {word(a->bShow), word(a->enType), o.stPoint.s32X, o.stPoint.s32Y, o.u32FgAlpha, o.u32BgAlpha, o.u32Layer};
+}
+
+// ---- blending --------------------------------------------------------------
+
+uint8_t mix(uint32_t alpha, uint8_t over, uint8_t under) {
+    return static_cast<uint8_t>((alpha * over + (RGN_ALPHA_MAX - alpha) * under + RGN_ALPHA_MAX / 2) / RGN_ALPHA_MAX);
+}
+
+// Draws one region at `origin` of the canvas, only inside `clip`.
+void blend(ImageView& canvas, const Region& r, const OVERLAYEX_CHN_ATTR_S& a, int64_t ox, int64_t oy,
+           const RECT_S& win) {
+    const int64_t left = std::max<int64_t>({ox, win.s32X, 0});
+    const int64_t top = std::max<int64_t>({oy, win.s32Y, 0});
+    const int64_t right = std::min<int64_t>({ox + r.width(), int64_t(win.s32X) + win.u32Width, canvas.width});
+    const int64_t bottom = std::min<int64_t>({oy + r.height(), int64_t(win.s32Y) + win.u32Height, canvas.height});
+    if (left >= right || top >= bottom) return;
+
+    auto alpha_at = [&](int64_t x, int64_t y, size_t* index) -> uint32_t {
+        if (x < left || x >= right || y < top || y >= bottom) return 0;
+        *index = size_t(y - oy) * r.width() + size_t(x - ox);
+        return (r.pixels[*index] & kForegroundBit) ? a.u32FgAlpha : a.u32BgAlpha;
+    };
+
+    for (int64_t y = top; y < bottom; ++y) {
+        uint8_t* row = canvas.plane[0] + size_t(y) * canvas.stride[0];
+        for (int64_t x = left; x < right; ++x) {
+            size_t i = 0;
+            if (uint32_t alpha = alpha_at(x, y, &i)) row[x] = mix(alpha, r.colour[i].y, row[x]);
+        }
+    }
+    // Each chroma sample takes the mean of its luma pixels' blends.
+    for (int64_t cy = top / 2; cy <= (bottom - 1) / 2; ++cy) {
+        uint8_t* u_row = canvas.plane[1] + size_t(cy) * canvas.stride[1];
+        uint8_t* v_row = canvas.plane[2] + size_t(cy) * canvas.stride[2];
+        for (int64_t cx = left / 2; cx <= (right - 1) / 2; ++cx) {
+            uint32_t u_sum = 0, v_sum = 0, weight = 0;
+            for (int64_t y = 2 * cy; y < 2 * cy + 2 && y < canvas.height; ++y) {
+                for (int64_t x = 2 * cx; x < 2 * cx + 2 && x < canvas.width; ++x) {
+                    size_t i = 0;
+                    const uint32_t alpha = alpha_at(x, y, &i);
+                    const uint32_t keep = RGN_ALPHA_MAX - alpha;
+                    u_sum += (alpha ? alpha * r.colour[i].u : 0) + keep * u_row[cx];
+                    v_sum += (alpha ? alpha * r.colour[i].v : 0) + keep * v_row[cx];
+                    weight += RGN_ALPHA_MAX;
+                }
+            }
+            u_row[cx] = static_cast<uint8_t>((u_sum + weight / 2) / weight);
+            v_row[cx] = static_cast<uint8_t>((v_sum + weight / 2) / weight);
+        }
+    }
+}
+
+class Painter : public OverlayPainter {
+public:
+    void paint(ImageView& canvas, const std::vector<WindowPlacement>& windows) override {
+        std::lock_guard<std::mutex> l(unit().lock);
+        for (const WindowPlacement& w : windows) {
+            const MPP_CHN_S chn{HI_ID_VO, w.layer, w.window};
+            struct Shown {
+                HI_U32 layer;
+                const Region* region;
+                const OVERLAYEX_CHN_ATTR_S* attr;
+            };
+            std::vector<Shown> shown;  // in handle order
+            for (auto& [handle, region] : unit().regions) {
+                const Attachment* a = find_attachment(region, chn);
+                if (a && a->attr.bShow)
+                    shown.push_back({a->attr.unChnAttr.stOverlayExChn.u32Layer, &region, &a->attr.unChnAttr.stOverlayExChn});
+            }
+            std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.layer < b.layer; });
+            for (const Shown& s : shown)
+                blend(canvas, *s.region, *s.attr, int64_t(w.rect.s32X) + s.attr->stPoint.s32X,
+                      int64_t(w.rect.s32Y) + s.attr->stPoint.s32Y, w.rect);
+        }
+    }
+};
+
+// Registers the painter and the SYS exit hook when the unit is linked in.
+struct Registration {
+    Registration() {
+        static Painter& painter = *new Painter;  // never destroyed: the compositor may outlive exit()
+        set_overlay_painter(&painter);
+        on_sys_exit(kExitRgn, [] {
+            std::lock_guard<std::mutex> l(unit().lock);
+            unit().regions.clear();
+        });
+    }
+};
+Registration g_registration;
+
+}  // namespace
+}  // namespace mpi::rgn
+
+using namespace mpi::rgn;
+
+extern "C" {
+
+HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
+    const OVERLAYEX_ATTR_S o = attr ? attr->unAttr.stOverlayEx : OVERLAYEX_ATTR_S{};
+    return gate("HI_MPI_RGN_Create",
+                {h, attr ? word(attr->enType) : -1, word(o.enPixelFmt), o.u32BgColor, o.stSize.u32Width, o.stSize.u32Height,
+                 o.u32CanvasNum},
+                [&]() -> HI_S32 {
+                    if (!attr) return HI_ERR_RGN_NULL_PTR;
+                    if (!sys_running()) return HI_ERR_RGN_NOT_READY;
+                    if (h < 0 || h >= RGN_HANDLE_MAX) return HI_ERR_RGN_INVALID_CHNID;
+                    if (HI_S32 r = check_region_attr(*attr)) return r;
+                    std::lock_guard<std::mutex> l(unit().lock);
+                    if (unit().regions.count(h)) return HI_ERR_RGN_EXIST;
+                    Region& r = unit().regions[h];
+                    r.attr = *attr;
+                    const size_t n = size_t(r.width()) * r.height();
+                    r.pixels.resize(n);
+                    r.colour.resize(n);
+                    for (size_t i = 0; i < n; ++i) set_pixel(r, i, static_cast<HI_U16>(o.u32BgColor));
+                    return HI_SUCCESS;
+                });
+}
+
+HI_S32 HI_MPI_RGN_Destroy(RGN_HANDLE h) {
+    return gate("HI_MPI_RGN_Destroy", {h}, [&]() -> HI_S32 {
+        std::lock_guard<std::mutex> l(unit().lock);
+        Region* r;
+        if (HI_S32 e = find_region(h, &r)) return e;
+        unit().regions.erase(h);  // its attachments go with it
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_RGN_GetAttr(RGN_HANDLE h, RGN_ATTR_S* attr) {
+    return gate("HI_MPI_RGN_GetAttr", {h}, [&]() -> HI_S32 {
+        if (!attr) return HI_ERR_RGN_NULL_PTR;
+        std::lock_guard<std::mutex> l(unit().lock);
+        Region* r;
+        if (HI_S32 e = find_region(h, &r)) return e;
+        *attr = r->attr;
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
+    return gate("HI_MPI_RGN_SetBitMap",
+                {h, bmp ? word(bmp->enPixelFormat) : -1, bmp ? bmp->u32Width : 0, bmp ? bmp->u32Height : 0},
+                [&]() -> HI_S32 {
+                    if (!bmp || !bmp->pData) return HI_ERR_RGN_NULL_PTR;
+                    std::lock_guard<std::mutex> l(unit().lock);
+                    Region* r;
+                    if (HI_S32 e = find_region(h, &r)) return e;
+                    if (word(bmp->enPixelFormat) != r->attr.unAttr.stOverlayEx.enPixelFmt) return HI_ERR_RGN_ILLEGAL_PARAM;
+                    if (bmp->u32Width == 0 || bmp->u32Height == 0 || bmp->u32Width > r->width() ||
+                        bmp->u32Height > r->height())
+                        return HI_ERR_RGN_ILLEGAL_PARAM;
+                    // The bitmap lands at the canvas's top-left; the rest shows the background.
+                    const auto* src = static_cast<const HI_U16*>(bmp->pData);
+                    const HI_U16 background = static_cast<HI_U16>(r->attr.unAttr.stOverlayEx.u32BgColor);
+                    for (HI_U32 y = 0; y < r->height(); ++y) {
+                        for (HI_U32 x = 0; x < r->width(); ++x) {
+                            const bool inside = x < bmp->u32Width && y < bmp->u32Height;
+                            set_pixel(*r, size_t(y) * r->width() + x,
+                                      inside ? src[size_t(y) * bmp->u32Width + x] : background);
+                        }
+                    }
+                    ++r->bitmaps_set;
+                    return HI_SUCCESS;
+                });
+}
+
+HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
+    auto c = chn_args(chn), a = chn_attr_args(attr);
+    return gate("HI_MPI_RGN_AttachToChn", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
+                [&]() -> HI_S32 {
+                    if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
+                    std::lock_guard<std::mutex> l(unit().lock);
+                    Region* r;
+                    if (HI_S32 e = find_region(h, &r)) return e;
+                    if (HI_S32 e = check_window(*chn)) return e;
+                    if (HI_S32 e = check_chn_attr(*attr, *r)) return e;
+                    if (find_attachment(*r, *chn)) return HI_ERR_RGN_EXIST;
+                    r->attachments.push_back({*chn, *attr});
+                    return HI_SUCCESS;
+                });
+}
+
+HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
+    auto c = chn_args(chn);
+    return gate("HI_MPI_RGN_DetachFromChn", {h, c[0], c[1], c[2]}, [&]() -> HI_S32 {
+        if (!chn) return HI_ERR_RGN_NULL_PTR;
+        std::lock_guard<std::mutex> l(unit().lock);
+        Region* r;
+        if (HI_S32 e = find_region(h, &r)) return e;
+        auto it = std::find_if(r->attachments.begin(), r->attachments.end(),
+                               [&](const Attachment& a) { return same_chn(a.chn, *chn); });
+        if (it == r->attachments.end()) return HI_ERR_RGN_UNEXIST;
+        r->attachments.erase(it);
+        return HI_SUCCESS;
+    });
+}
+
+HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
+    auto c = chn_args(chn), a = chn_attr_args(attr);
+    return gate("HI_MPI_RGN_SetDisplayAttr", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
+                [&]() -> HI_S32 {
+                    if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
+                    std::lock_guard<std::mutex> l(unit().lock);
+                    Region* r;
+                    if (HI_S32 e = find_region(h, &r)) return e;
+                    Attachment* at = find_attachment(*r, *chn);
+                    if (!at) return HI_ERR_RGN_UNEXIST;
+                    if (HI_S32 e = check_chn_attr(*attr, *r)) return e;
+                    at->attr = *attr;
+                    return HI_SUCCESS;
+                });
+}
+
+HI_S32 HI_MPI_RGN_GetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, RGN_CHN_ATTR_S* attr) {
+    auto c = chn_args(chn);
+    return gate("HI_MPI_RGN_GetDisplayAttr", {h, c[0], c[1], c[2]}, [&]() -> HI_S32 {
+        if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
+        std::lock_guard<std::mutex> l(unit().lock);
+        Region* r;
+        if (HI_S32 e = find_region(h, &r)) return e;
+        const Attachment* at = find_attachment(*r, *chn);
+        if (!at) return HI_ERR_RGN_UNEXIST;
+        *attr = at->attr;
+        return HI_SUCCESS;
+    });
+}
+
+}  // extern "C"
+
+namespace mpi_test {
+
+std::vector<RgnRegion> rgn_regions() {
+    std::lock_guard<std::mutex> l(unit().lock);
+    std::vector<RgnRegion> out;
+    for (const auto& [handle, r] : unit().regions) {
+        RgnRegion info{handle, r.attr, r.pixels, r.bitmaps_set, {}};
+        for (const Attachment& a : r.attachments) info.attachments.push_back({a.chn, a.attr});
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+std::optional<RgnRegion> rgn_region(RGN_HANDLE handle) {
+    for (RgnRegion& r : rgn_regions())
+        if (r.handle == handle) return std::move(r);
+    return std::nullopt;
+}
+
+}  // namespace mpi_test

@@ -1,0 +1,76 @@
+// State of the VI unit, shared by its device, pipe and channel calls and its
+// raw-frame calls.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "core/picture.h"
+#include "hi_sys.h"
+#include "hi_vi.h"
+
+namespace mpi::vi {
+
+using core::PictureRef;
+
+constexpr int kPipes = VI_MAX_PIPE_NUM;
+
+// The thread of one enabled channel, which produces its pictures.
+struct Worker {
+    bool stop = false;  // guarded by Vi::lock
+    uint32_t pictures = 0;
+    PictureRef last;
+    std::thread thread;
+};
+
+struct Channel {
+    bool attr_set = false;
+    VI_CHN_ATTR_S attr{};
+    std::shared_ptr<Worker> worker;  // set while enabled
+};
+
+// A raw frame in platform memory.
+struct RawFrame {
+    VIDEO_FRAME_INFO_S info{};
+    uint64_t phys = 0;
+};
+
+struct Pipe {
+    bool created = false;
+    VI_PIPE_ATTR_S attr{};
+    bool started = false;
+    Channel chn[VI_MAX_CHN_NUM];
+    std::deque<RawFrame> queued;
+    std::map<uint64_t, RawFrame> taken;  // by physical address
+};
+
+struct Device {
+    bool attr_set = false;
+    VI_DEV_ATTR_S attr{};
+    bool enabled = false;
+    VI_DEV_BIND_PIPE_S bind{};
+};
+
+struct Vi {
+    std::mutex lock;
+    std::condition_variable wake;  // channel workers and frame waiters
+    Device dev[VI_MAX_DEV_NUM];
+    Pipe pipe[kPipes];
+    uint64_t epoch = 0;  // raised by every SYS exit
+};
+
+Vi& unit();
+// Registers the unit's SYS-exit hook on first use.
+void ensure_exit_hook();
+
+bool valid_pipe(VI_PIPE p);
+bool valid_dev(VI_DEV d);
+// Gives back the platform memory of the frames still queued on a pipe.
+void drop_queued_frames(Pipe& p);
+
+}  // namespace mpi::vi
