@@ -4,19 +4,18 @@
 //   mosaro_rtsp_test_server [--streams N] [--port P] [--address A]
 //       [--width W] [--height H] [--fps F] [--bitrate KBPS]
 //       [--pattern solid|smpte|ball|numbered|numbered-static]
-//       [--slices N] [--bframes N] [--quantizer Q] [--timestamps-file PATH]
+//       [--slices N] [--bframes N] [--timestamps-file PATH]
 //       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
 //       [--stop-after SECONDS] [--url-file PATH]
 //
 // The numbered patterns show each picture's number as a bar code
-// (picture_number.h), over colour bars that scroll by two pixels a picture
-// (numbered) or stand still (numbered-static), coded without access unit
-// delimiters. With --timestamps-file the
+// (picture_number.h), over SMPTE colour bars that scroll by two pixels a
+// picture (numbered) or 75% colour bars that stand still (numbered-static),
+// coded without access unit delimiters. With --timestamps-file the
 // time each encoded picture reaches the RTP payloader is logged there, one
 // line a picture: the stream (from 1), the picture's number, CLOCK_MONOTONIC
 // in nanoseconds, the encoded picture's size in bytes. --slices makes the encoder code every picture in N slices,
-// --bframes puts up to N B pictures between the others, --quantizer codes at a
-// constant quantizer instead of the bit rate.
+// --bframes puts up to N B pictures between the others.
 //
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
@@ -50,7 +49,6 @@ struct Options {
     std::string pattern = "solid";
     int slices = 0;  // the encoder's choice
     int bframes = 0;
-    int quantizer = 0;  // 0: code at the bit rate
     std::string timestampsFile;
     std::string file;
     std::string contentBase = "keep";
@@ -68,7 +66,7 @@ bool numbered(const Options& o) { return o.pattern == "numbered" || o.pattern ==
     std::fprintf(stderr,
                  "usage: %s [--streams N] [--port P] [--address A] [--width W] [--height H] [--fps F]\n"
                  "          [--bitrate KBPS] [--pattern solid|smpte|ball|numbered|numbered-static]\n"
-                 "          [--slices N] [--bframes N] [--quantizer Q] [--timestamps-file PATH]\n"
+                 "          [--slices N] [--bframes N] [--timestamps-file PATH]\n"
                  "          [--file PATH] [--content-base keep|none]\n"
                  "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
                  prog);
@@ -98,7 +96,6 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--pattern") o.pattern = v;
         else if (opt == "--slices") o.slices = number_arg(argv[0], v, 1, 32);
         else if (opt == "--bframes") o.bframes = number_arg(argv[0], v, 0, 16);
-        else if (opt == "--quantizer") o.quantizer = number_arg(argv[0], v, 1, 51);
         else if (opt == "--timestamps-file") o.timestampsFile = v;
         else if (opt == "--file") o.file = v;
         else if (opt == "--content-base") o.contentBase = v;
@@ -135,8 +132,10 @@ std::string raw_source(int stream) {
         std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=solid-color foreground-color=0xff%02x%02x%02x",
                       c.r, c.g, c.b);
     } else if (numbered(gOptions)) {
-        std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=smpte horizontal-speed=%d",
-                      gOptions.pattern == "numbered" ? 2 : 0);
+        // The SMPTE pattern's noise patch changes every picture: the still scene goes without it.
+        std::snprintf(source, sizeof source, "%s",
+                      gOptions.pattern == "numbered" ? "videotestsrc is-live=true pattern=smpte horizontal-speed=2"
+                                                     : "videotestsrc is-live=true pattern=smpte75");
     } else {
         std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=%s", gOptions.pattern.c_str());
     }
@@ -151,8 +150,7 @@ std::string raw_source(int stream) {
 std::string encoder() {
     std::string line = " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(gOptions.fps);
     if (numbered(gOptions)) line += " aud=false";  // as most cameras send it
-    if (gOptions.quantizer > 0) line += " pass=quant quantizer=" + std::to_string(gOptions.quantizer);
-    else line += " bitrate=" + std::to_string(gOptions.bitrateKbps);
+    line += " bitrate=" + std::to_string(gOptions.bitrateKbps);
     if (gOptions.slices > 0) line += " sliced-threads=true threads=" + std::to_string(gOptions.slices);
     // B pictures need the main profile: the server's payloader alone would
     // settle for the constrained baseline profile.
