@@ -102,3 +102,11 @@ def gstreamer_single(url, work, out):
 
 GSTREAMER_SINGLE = ("GStreamer: rtspsrc latency=0 (RTP over UDP), rtph264depay, h264parse, avdec_h264 on one thread, "
                     "scaled to 1920x1080 (bilinear), y4menc into a FIFO as each picture is decoded (no output clock)")
+
+
+def stream_takers(urls, work):
+    """Receivers that take streams and throw them away (no decoding), so that
+    the test server encodes and sends them as it does for a side taking all."""
+    return [subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-rtsp_transport", "udp", "-i", u, "-c", "copy",
+                              "-f", "null", "-"], cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL) for u in urls]
