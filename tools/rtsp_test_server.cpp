@@ -11,11 +11,12 @@
 // The numbered patterns show each picture's number as a bar code
 // (picture_number.h), over SMPTE colour bars that scroll by two pixels a
 // picture (numbered) or 75% colour bars that stand still (numbered-static),
-// coded without access unit delimiters. With --timestamps-file the
-// time each encoded picture reaches the RTP payloader is logged there, one
-// line a picture: the stream (from 1), the picture's number, CLOCK_MONOTONIC
-// in nanoseconds, the encoded picture's size in bytes. --slices makes the encoder code every picture in N slices,
-// --bframes puts up to N B pictures between the others.
+// coded without access unit delimiters. With --timestamps-file the time each
+// encoded picture reaches the RTP payloader is logged there, one line a
+// picture: the stream (from 1), the picture's number, CLOCK_MONOTONIC in
+// nanoseconds, the encoded picture's size in bytes. --slices makes the encoder
+// code every picture in N slices, --bframes puts up to N B pictures between
+// the others.
 //
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
@@ -310,6 +311,10 @@ int main(int argc, char** argv) {
     GstRTSPServer* server = gst_rtsp_server_new();
     gst_rtsp_server_set_address(server, gOptions.address.c_str());
     gst_rtsp_server_set_service(server, std::to_string(gOptions.port).c_str());
+    // Room for every client of every stream connecting at once: with the
+    // default of 5 waiting connections, the kernel drops the others' first
+    // connection request and their clients start a second late.
+    gst_rtsp_server_set_backlog(server, 64);
     g_signal_connect(server, "client-connected", G_CALLBACK(on_client_connected), nullptr);
 
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);

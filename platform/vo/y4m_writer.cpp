@@ -1,6 +1,7 @@
 #include "vo/y4m_writer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <vector>
-
-#include "core/thread_name.h"
 
 using namespace mpi::core;
 
@@ -150,7 +149,7 @@ bool Y4mWriter::write_frame(int fd, const Picture& f, uint32_t copies) {
 }
 
 void Y4mWriter::run() {
-    name_this_thread("vo-y4m-writer");
+    pthread_setname_np(pthread_self(), "vo-y4m");
     // A reader that goes away makes writes fail with EPIPE instead of a signal.
     sigset_t pipe;
     sigemptyset(&pipe);
