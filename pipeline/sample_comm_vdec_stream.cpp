@@ -169,7 +169,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
             stream.u64PTS = pts;
             // A unit cut at the end mark before its picture's end is not a whole frame: the rest
             // of the picture follows at the start of the next lap.
-            const bool whole = !cut.bCut || cut.bFindEnd || !view.to_end_mark;
+            const bool whole = !unit.bCut || unit.bFindEnd || !view.to_end_mark;
             stream.bEndOfFrame = p->s32StreamMode == 1 && whole ? HI_TRUE : HI_FALSE;
             stream.bEndOfStream = HI_FALSE;  // a ring never ends
             stream.bDisplay = HI_TRUE;
