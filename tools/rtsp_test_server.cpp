@@ -6,7 +6,7 @@
 //       [--pattern solid|smpte|ball|numbered|numbered-static]
 //       [--slices N] [--bframes N] [--timestamps-file PATH]
 //       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
-//       [--stop-after SECONDS] [--url-file PATH]
+//       [--stop-after SECONDS] [--url-file PATH] [--parameter-sets key-picture|every-slice]
 //
 // The numbered patterns show each picture's number as a bar code
 // (picture_number.h), over SMPTE colour bars that scroll by two pixels a
@@ -22,6 +22,10 @@
 // without encoding: the file is parsed into pictures and timed at --fps, and
 // its start follows its end as if the stream went on, so a file that starts
 // with an IDR picture and its parameter sets loops seamlessly.
+//
+// The parameter sets go once before every key picture; with
+// --parameter-sets every-slice the payloader repeats them before every slice
+// of a key picture, as GStreamer-based cameras send them by default.
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
@@ -57,6 +61,7 @@ struct Options {
     int byeAfterSeconds = 0;
     int stopAfterSeconds = 0;
     std::string urlFile;
+    std::string parameterSets = "key-picture";
 };
 
 Options gOptions;
@@ -69,7 +74,8 @@ bool numbered(const Options& o) { return o.pattern == "numbered" || o.pattern ==
                  "          [--bitrate KBPS] [--pattern solid|smpte|ball|numbered|numbered-static]\n"
                  "          [--slices N] [--bframes N] [--timestamps-file PATH]\n"
                  "          [--file PATH] [--content-base keep|none]\n"
-                 "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
+                 "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n"
+                 "          [--parameter-sets key-picture|every-slice]\n",
                  prog);
     std::exit(2);
 }
@@ -104,17 +110,22 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--bye-after") o.byeAfterSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--stop-after") o.stopAfterSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--url-file") o.urlFile = v;
+        else if (opt == "--parameter-sets") o.parameterSets = v;
         else usage(argv[0]);
     }
     if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball" && !numbered(o)) usage(argv[0]);
     if (o.contentBase != "keep" && o.contentBase != "none") usage(argv[0]);
+    if (o.parameterSets != "key-picture" && o.parameterSets != "every-slice") usage(argv[0]);
     return o;
 }
 
 // The parameter sets go before every key picture's first slice (the parser
-// puts them there): the payloader's own insertion would repeat them before
-// every slice of a key picture, splitting it into several access units.
-std::string payloader() { return " ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=0 )"; }
+// puts them there); the payloader's own insertion repeats them before every
+// slice of a key picture.
+std::string payloader() {
+    const char* interval = gOptions.parameterSets == "every-slice" ? "-1" : "0";
+    return std::string(" ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=") + interval + " )";
+}
 
 // The file's pictures, timed by the parser at the stated rate; the file
 // element's location is set when the media is made (no path in the line).
