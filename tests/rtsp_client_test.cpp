@@ -4,10 +4,7 @@
 // authentication against a scripted server.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include "liveMedia.hh"
 #include "md5.hh"
 #include "support/h264_rtp_packets.h"
+#include "support/loopback_socket.h"
 #include "support/scripted_rtsp_server.h"
 
 namespace {
@@ -171,20 +169,6 @@ TEST(Scheduler, SignalsDoNotEndTheLoop) {
 
 // --- an H.264 RTP source ---
 
-// A UDP socket on the loopback address with a port the system picks.
-int loopback_udp_socket(sockaddr_in* address) {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0)
-        return -1;
-    *address = a;
-    return s;
-}
-
 // What the source said of the packet behind each unit it handed out.
 struct UnitFacts {
     unsigned size;
@@ -211,7 +195,7 @@ struct UnitReader {
 TEST(RtpSource, EachUnitCarriesTheMarkerTimeStampAndSequenceNumberOfItsPacket) {
     Loop loop;
     sockaddr_in receiver{}, sender{};
-    const int in = loopback_udp_socket(&receiver), out = loopback_udp_socket(&sender);
+    const int in = loopback_socket(SOCK_DGRAM, &receiver), out = loopback_socket(SOCK_DGRAM, &sender);
     ASSERT_GE(in, 0);
     ASSERT_GE(out, 0);
     H264VideoRTPSource* source = H264VideoRTPSource::createNew(*loop.env, in, 96);
