@@ -152,6 +152,32 @@ INSTANTIATE_TEST_SUITE_P(Layouts, WindowSizes, testing::ValuesIn(kWindowSizes), 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnySizes, testing::ValuesIn(kWindowSizes), kName);
 INSTANTIATE_TEST_SUITE_P(Odd, AnySizes, testing::ValuesIn(kOddSizes), kName);
 
+// Rows blended with any number of taps: the SIMD form gives the portable one's
+// bytes, also over widths that leave a part of sixteen pixels at the end.
+TEST(PictureScaler, BlendedRowsAreTheSameInBothForms) {
+    if (!mpi::core::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
+    std::mt19937 rng(7);
+    for (uint32_t taps = 1; taps <= mpi::core::kMaxTaps; ++taps) {
+        for (const uint32_t width : {5u, 16u, 100u, 1920u}) {
+            std::vector<std::vector<uint8_t>> rows(taps, std::vector<uint8_t>(width));
+            std::vector<const uint8_t*> pointers;
+            for (auto& r : rows) {
+                for (uint8_t& b : r) b = uint8_t(rng());
+                pointers.push_back(r.data());
+            }
+            // Weights adding up to one, a zero among them now and then.
+            std::vector<int16_t> weights(taps, 0);
+            int left = mpi::core::kWeightOne;
+            for (uint32_t t = 0; t + 1 < taps; ++t) left -= weights[t] = int16_t(rng() % (left / 2 + 1));
+            weights[taps - 1] = int16_t(left);
+            std::vector<uint8_t> simd(width), portable(width);
+            mpi::core::blend_rows(pointers.data(), weights.data(), taps, width, simd.data(), true);
+            mpi::core::blend_rows(pointers.data(), weights.data(), taps, width, portable.data(), false);
+            EXPECT_EQ(simd, portable) << taps << " taps, " << width << " pixels";
+        }
+    }
+}
+
 // A flat colour stays exactly that colour at every size: the weights of each
 // output pixel add up to one, and no tap reads outside the picture.
 TEST(PictureScaler, FlatColourStaysExact) {
