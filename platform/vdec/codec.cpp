@@ -1,11 +1,8 @@
 #include "vdec/codec.h"
 
-#include "core/libav_log.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
-
 
 #include "vdec/slice_kind.h"
 
@@ -36,31 +33,17 @@ void count(int ret, DecodeErrors* errors) {
 }  // namespace
 
 Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
-    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(codec_id(type));
-    if (!codec) return;
-    ctx_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!ctx_ || !packet_ || !frame_) {
-        avcodec_free_context(&ctx_);
-        return;
-    }
-    ctx_->thread_count = 1;
-    if (decode_order) ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(ctx_, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx_);
-        return;
-    }
-    if (type == PT_H264 || type == PT_H265) parser_ = av_parser_init(ctx_->codec_id);
+    core::CodecContextPtr ctx = core::new_codec_context(codec);
+    packet_ = core::new_packet();
+    frame_ = core::new_frame();
+    if (!ctx || !packet_ || !frame_) return;
+    ctx->thread_count = 1;
+    if (decode_order) ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
+    ctx_ = std::move(ctx);
+    if (type == PT_H264 || type == PT_H265) parser_.reset(av_parser_init(ctx_->codec_id));
     hevc_ = type == PT_H265;
-}
-
-Codec::~Codec() {
-    if (parser_) av_parser_close(parser_);
-    avcodec_free_context(&ctx_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
 }
 
 void Codec::set_decode_mode(VIDEO_DEC_MODE_E mode) {
@@ -76,25 +59,25 @@ int Codec::stream_refs() const { return ctx_ ? ctx_->refs : 0; }
 
 DecodeErrors Codec::decode(AVPacket* packet, const FrameSink& out) {
     DecodeErrors errors;
-    count(avcodec_send_packet(ctx_, packet), &errors);
+    count(avcodec_send_packet(ctx_.get(), packet), &errors);
     for (;;) {
-        const int ret = avcodec_receive_frame(ctx_, frame_);
+        const int ret = avcodec_receive_frame(ctx_.get(), frame_.get());
         if (ret < 0) {
             count(ret, &errors);
             break;
         }
-        out(frame_);
-        av_frame_unref(frame_);
+        out(frame_.get());
+        av_frame_unref(frame_.get());
     }
     return errors;
 }
 
 DecodeErrors Codec::decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out) {
-    av_packet_unref(packet_);
+    av_packet_unref(packet_.get());
     packet_->data = data;
     packet_->size = size;
     packet_->pts = pts;
-    return decode(packet_, out);
+    return decode(packet_.get(), out);
 }
 
 static void add(DecodeErrors* total, const DecodeErrors& more) {
@@ -134,7 +117,7 @@ DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const Fr
     while (size > 0) {
         uint8_t* unit = nullptr;
         int unit_size = 0;
-        const int used = av_parser_parse2(parser_, ctx_, &unit, &unit_size, data, static_cast<int>(size), pts,
+        const int used = av_parser_parse2(parser_.get(), ctx_.get(), &unit, &unit_size, data, static_cast<int>(size), pts,
                                           AV_NOPTS_VALUE, 0);
         if (used < 0) {
             ++errors.format;
@@ -153,7 +136,7 @@ DecodeErrors Codec::drain(const FrameSink& out) {
     if (parser_) {
         uint8_t* unit = nullptr;
         int unit_size = 0;
-        av_parser_parse2(parser_, ctx_, &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        av_parser_parse2(parser_.get(), ctx_.get(), &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, nullptr, 0, out));
         add(&errors, decode_gathered(out));
     }

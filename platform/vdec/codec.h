@@ -10,10 +10,9 @@
 #include <functional>
 #include <vector>
 
+#include "core/libav.h"
 #include "hi_vdec.h"
 
-struct AVCodecContext;
-struct AVCodecParserContext;
 struct AVFrame;
 struct AVPacket;
 
@@ -36,9 +35,6 @@ public:
     // H.264, H.265, or JPEG/MJPEG (one picture per packet, no parser).
     // Decode order outputs each picture as soon as it is decoded.
     Codec(PAYLOAD_TYPE_E type, bool decode_order);
-    ~Codec();
-    Codec(const Codec&) = delete;
-    Codec& operator=(const Codec&) = delete;
 
     bool ok() const { return ctx_ != nullptr; }
     // IPB, IP (B pictures skipped) or I (only intra pictures).
@@ -62,10 +58,10 @@ private:
                         const FrameSink& out);
     DecodeErrors decode_gathered(const FrameSink& out);
 
-    AVCodecContext* ctx_ = nullptr;
-    AVCodecParserContext* parser_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    core::CodecContextPtr ctx_;
+    core::ParserPtr parser_;
+    core::PacketPtr packet_;
+    core::FramePtr frame_;
     bool hevc_ = false;
     std::vector<uint8_t> picture_;  // the gathered units, then kInputPadding zero bytes
     int64_t picture_pts_ = 0;
