@@ -179,26 +179,44 @@ void clear_bindings() {
     });
 }
 
-void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
+std::array<int64_t, 3> chn_args(const MPP_CHN_S* c) {
+    if (!c) return {-1, -1, -1};
+    return {c->enModId, c->s32DevId, c->s32ChnId};
+}
+
+namespace {
+
+// Hands `picture` to the sinks bound to `source`; with `only_if_bound`, does
+// nothing at all when there are none. Whether any sink was bound.
+bool hand_on(const MPP_CHN_S& source, const PictureRef& picture, bool only_if_bound) {
     Graph& g = graph();
     std::vector<std::pair<std::shared_ptr<Binding>, Receiver*>> targets;
+    bool bound = false;
     {
         std::lock_guard<std::mutex> l(g.lock);
-        g.latest[key_of(source)] = picture;
         for (const auto& b : g.bindings) {
             if (!same_chn(b->source, source)) continue;
+            bound = true;
             auto r = g.receivers.find(b->sink.enModId);
             if (r == g.receivers.end()) continue;
             ++b->in_flight;
             targets.emplace_back(b, r->second);
         }
+        if (bound || !only_if_bound) g.latest[key_of(source)] = picture;
     }
     for (auto& [b, receiver] : targets) {
         receiver->receive(b->sink, picture);
         std::lock_guard<std::mutex> l(g.lock);
         if (--b->in_flight == 0) g.idle.notify_all();
     }
+    return bound;
 }
+
+}  // namespace
+
+void deliver(const MPP_CHN_S& source, const PictureRef& picture) { hand_on(source, picture, false); }
+
+bool deliver_if_bound(const MPP_CHN_S& source, const PictureRef& picture) { return hand_on(source, picture, true); }
 
 uint64_t binding_mark() {
     Graph& g = graph();

@@ -111,11 +111,6 @@ auto find_attachment(R& r, const MPP_CHN_S& chn) -> decltype(&r.attachments[0]) 
     return nullptr;
 }
 
-std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
-    if (!c) return {-1, -1, -1};
-    return {c->enModId, c->s32DevId, c->s32ChnId};
-}
-
 std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
     if (!a) return {-1, -1, -1, -1, -1, -1, -1};
     const OVERLAYEX_CHN_ATTR_S& o = a->unChnAttr.stOverlayExChn;
@@ -288,7 +283,8 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
 }
 
 HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    auto c = chn_args(chn), a = chn_attr_args(attr);
+    const auto c = chn_args(chn);
+    const auto a = chn_attr_args(attr);
     return gate("HI_MPI_RGN_AttachToChn", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
@@ -319,7 +315,8 @@ HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
 }
 
 HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    auto c = chn_args(chn), a = chn_attr_args(attr);
+    const auto c = chn_args(chn);
+    const auto a = chn_attr_args(attr);
     return gate("HI_MPI_RGN_SetDisplayAttr", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;

@@ -34,11 +34,6 @@ Sys& unit() {
     return s;
 }
 
-std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
-    if (!c) return {-1, -1, -1};
-    return {c->enModId, c->s32DevId, c->s32ChnId};
-}
-
 // Channel ranges accepted by the memory-zone assignment.
 bool zone_address_valid(const MPP_CHN_S& c) {
     int dev_max, chn_max;

@@ -73,7 +73,6 @@ private:
     void run();
     void decode_packet(Packet& packet, Codec& codec, FrameConverter& converter);
     void emit(const AVFrame* frame, int stream_refs, FrameConverter& converter);
-    bool bound() const;
 
     const int id_;
     std::mutex lock_;
