@@ -137,28 +137,18 @@ HI_S32 Channel::create(const VDEC_CHN_ATTR_S& attr, VB_SOURCE_E source) {
     errors_ = VDEC_DECODE_ERROR_S{};
     left_bytes_ = left_packets_ = 0;
     last_picture_.reset();
-    quit_ = false;
-    receiving_ = false;
-    exists_ = true;
-    worker_ = std::thread(&Channel::run, this);
+    start_worker();
     return HI_SUCCESS;
 }
 
-HI_S32 Channel::destroy() {
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (!exists_) return HI_ERR_VDEC_UNEXIST;
-        exists_ = false;
-        receiving_ = false;
-        quit_ = true;
-        worker = std::move(worker_);
-    }
+void Channel::wake_all() {
     input_cv_.notify_all();
     space_cv_.notify_all();
     output_cv_.notify_all();
     buffer_cv_.notify_all();
-    worker.join();
+}
+
+void Channel::release() {
     std::lock_guard<std::mutex> l(lock_);
     input_.clear();
     ready_.clear();
@@ -166,7 +156,6 @@ HI_S32 Channel::destroy() {
     left_bytes_ = left_packets_ = 0;
     release_buffers();
     last_picture_.reset();
-    return HI_SUCCESS;
 }
 
 HI_S32 Channel::get_attr(VDEC_CHN_ATTR_S* attr) {

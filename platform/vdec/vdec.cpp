@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/call_gate.h"
+#include "core/channel_unit.h"
 #include "core/lifecycle.h"
 #include "hi_vdec.h"
 #include "mpi_test_vdec.h"
@@ -21,24 +22,20 @@ VDEC_MOD_PARAM_S default_mod_param() {
     return p;
 }
 
-struct Unit {
+struct Vdec {
+    using Channels = core::ChannelUnit<Channel, VDEC_MAX_CHN_NUM>;
+    Channels channels{{HI_ERR_VDEC_INVALID_CHNID, HI_ERR_VDEC_NULL_PTR, HI_ERR_VDEC_NOT_READY}};
     std::mutex lock;  // the module parameters and the channel count
     VDEC_MOD_PARAM_S mod = default_mod_param();
     int live_channels = 0;
-    std::mutex admin[VDEC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
-    std::unique_ptr<Channel> channels[VDEC_MAX_CHN_NUM];
-
-    Unit() {
-        for (int i = 0; i < VDEC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
-    }
 };
 
 void shut_down();
 
 // Never freed: a thread still calling after SYS exit finds it intact.
-Unit& unit() {
-    static Unit* u = [] {
-        Unit* made = new Unit;
+Vdec& unit() {
+    static Vdec* u = [] {
+        Vdec* made = new Vdec;
         core::on_sys_exit(core::kExitVdec, shut_down);
         return made;
     }();
@@ -46,34 +43,28 @@ Unit& unit() {
 }
 
 HI_S32 destroy_channel(int chn) {
-    Unit& u = unit();
-    std::lock_guard<std::mutex> a(u.admin[chn]);
-    const HI_S32 r = u.channels[chn]->destroy();
-    if (r == HI_SUCCESS) {
-        std::lock_guard<std::mutex> l(u.lock);
-        --u.live_channels;
-    }
-    return r;
+    Vdec& u = unit();
+    return u.channels.administer(chn, [&](Channel& c) {
+        const HI_S32 r = c.destroy();
+        if (r == HI_SUCCESS) {
+            std::lock_guard<std::mutex> l(u.lock);
+            --u.live_channels;
+        }
+        return r;
+    });
 }
 
 void shut_down() {
     for (int chn = 0; chn < VDEC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
-    Unit& u = unit();
+    Vdec& u = unit();
     std::lock_guard<std::mutex> l(u.lock);
     u.mod = default_mod_param();
 }
 
-bool chn_valid(VDEC_CHN chn) { return chn >= 0 && chn < VDEC_MAX_CHN_NUM; }
-
 // The checks every channel call starts with.
-HI_S32 check_call(VDEC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
-    if (!chn_valid(chn)) return HI_ERR_VDEC_INVALID_CHNID;
-    if (!ptr) return HI_ERR_VDEC_NULL_PTR;
-    if (!core::sys_running()) return HI_ERR_VDEC_NOT_READY;
-    return HI_SUCCESS;
-}
+HI_S32 check_call(VDEC_CHN chn, const void* ptr = &unit()) { return unit().channels.check(chn, ptr); }
 
-Channel& channel(VDEC_CHN chn) { return *unit().channels[chn]; }
+Channel& channel(VDEC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
 }  // namespace mpi::vdec
@@ -88,7 +79,7 @@ HI_S32 HI_MPI_VDEC_SetModParam(const VDEC_MOD_PARAM_S* p) {
         if (!p) return HI_ERR_VDEC_NULL_PTR;
         if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
         if (p->enVdecVBSource < 0 || p->enVdecVBSource >= VB_SOURCE_BUTT) return HI_ERR_VDEC_ILLEGAL_PARAM;
-        Unit& u = unit();
+        Vdec& u = unit();
         std::lock_guard<std::mutex> l(u.lock);
         if (u.live_channels > 0) return HI_ERR_VDEC_NOT_PERM;
         u.mod = *p;
@@ -100,7 +91,7 @@ HI_S32 HI_MPI_VDEC_GetModParam(VDEC_MOD_PARAM_S* p) {
     return gate("HI_MPI_VDEC_GetModParam", {}, [&]() -> HI_S32 {
         if (!p) return HI_ERR_VDEC_NULL_PTR;
         if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
-        Unit& u = unit();
+        Vdec& u = unit();
         std::lock_guard<std::mutex> l(u.lock);
         *p = u.mod;
         return HI_SUCCESS;
@@ -113,20 +104,21 @@ HI_S32 HI_MPI_VDEC_CreateChn(VDEC_CHN chn, const VDEC_CHN_ATTR_S* a) {
                  a ? int64_t(a->u32PicHeight) : -1, a ? int64_t(a->u32FrameBufCnt) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_call(chn, a)) return r;
-                    Unit& u = unit();
-                    std::lock_guard<std::mutex> admin(u.admin[chn]);
-                    VB_SOURCE_E source;
-                    {
-                        std::lock_guard<std::mutex> l(u.lock);
-                        source = u.mod.enVdecVBSource;
-                        ++u.live_channels;  // before creating: the source cannot change meanwhile
-                    }
-                    const HI_S32 r = u.channels[chn]->create(*a, source);
-                    if (r != HI_SUCCESS) {
-                        std::lock_guard<std::mutex> l(u.lock);
-                        --u.live_channels;
-                    }
-                    return r;
+                    Vdec& u = unit();
+                    return u.channels.administer(chn, [&](Channel& c) {
+                        VB_SOURCE_E source;
+                        {
+                            std::lock_guard<std::mutex> l(u.lock);
+                            source = u.mod.enVdecVBSource;
+                            ++u.live_channels;  // before creating: the source cannot change meanwhile
+                        }
+                        const HI_S32 r = c.create(*a, source);
+                        if (r != HI_SUCCESS) {
+                            std::lock_guard<std::mutex> l(u.lock);
+                            --u.live_channels;
+                        }
+                        return r;
+                    });
                 });
 }
 
@@ -223,7 +215,7 @@ HI_S32 HI_MPI_VDEC_ReleaseFrame(VDEC_CHN chn, const VIDEO_FRAME_INFO_S* f) {
 namespace mpi_test {
 
 VdecChannelInfo vdec_channel(int chn) {
-    if (!chn_valid(chn)) return {};
+    if (!Vdec::Channels::valid(chn)) return {};
     return channel(chn).view();
 }
 

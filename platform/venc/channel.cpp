@@ -38,9 +38,6 @@ HI_S32 Channel::create(const VENC_CHN_ATTR_S& attr) {
         return HI_ERR_VENC_NOMEM;
     }
     attr_ = attr;
-    exists_ = true;
-    quit_ = false;
-    receiving_ = false;
     flush_ = false;
     left_to_take_ = -1;
     counted_run_ = false;
@@ -49,24 +46,17 @@ HI_S32 Channel::create(const VENC_CHN_ATTR_S& attr) {
     received_ = dropped_ = encoded_ = 0;
     rc_seen_ = false;
     last_rc_ = {};
-    worker_ = std::thread([this] { run(); });
+    start_worker();
     return HI_SUCCESS;
 }
 
-HI_S32 Channel::destroy() {
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (!exists_) return HI_ERR_VENC_UNEXIST;
-        exists_ = false;
-        receiving_ = false;
-        quit_ = true;
-        worker = std::move(worker_);
-    }
+void Channel::wake_all() {
     input_cv_.notify_all();
     space_cv_.notify_all();
     stream_cv_.notify_all();
-    worker.join();
+}
+
+void Channel::release() {
     std::lock_guard<std::mutex> l(lock_);
     input_.clear();
     waiting_.clear();
@@ -75,7 +65,6 @@ HI_S32 Channel::destroy() {
     buffer_.free();
     close(event_fd_);
     event_fd_ = -1;
-    return HI_SUCCESS;
 }
 
 HI_S32 Channel::get_attr(VENC_CHN_ATTR_S* attr) {

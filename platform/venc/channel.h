@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/frame_rate.h"
 #include "core/picture.h"
+#include "core/worker_channel.h"
 #include "hi_venc.h"
 #include "mpi_test_venc.h"
 #include "venc/encoder.h"
@@ -20,17 +20,16 @@
 
 namespace mpi::venc {
 
-class Channel {
+class Channel : public core::WorkerChannel {
 public:
     // Pictures queued for coding at most; a bound source's picture beyond
     // them is dropped, a sender waits.
     static constexpr size_t kMaxQueued = 4;
 
-    explicit Channel(int id) : id_(id) {}
+    using WorkerChannel::WorkerChannel;
 
-    // Creation and destruction; the caller serialises them per channel.
+    // The caller serialises creation and destruction per channel.
     HI_S32 create(const VENC_CHN_ATTR_S& attr);
-    HI_S32 destroy();
 
     HI_S32 get_attr(VENC_CHN_ATTR_S* attr);
     HI_S32 start_receiving(const VENC_RECV_PIC_PARAM_S& param);
@@ -66,19 +65,18 @@ private:
     void signal_fd(bool readable);
     HI_S32 copy_maps(const USER_RC_INFO_S& rc, Input* input);
 
+    void wake_all() override;
+    void release() override;
+    HI_S32 no_channel() const override { return HI_ERR_VENC_UNEXIST; }
+
     // The worker (venc/worker.cpp).
-    void run();
+    void run() override;
     void store(EncodedPicture&& coded);  // caller holds lock_
 
-    const int id_;
-    std::mutex lock_;
     std::condition_variable input_cv_;   // the worker waits for pictures
     std::condition_variable space_cv_;   // senders wait for room
     std::condition_variable stream_cv_;  // GetStream waits for streams
 
-    bool exists_ = false;
-    bool quit_ = false;
-    bool receiving_ = false;
     bool flush_ = false;        // the worker codes what its coder holds back
     int64_t left_to_take_ = -1; // pictures still to take; -1: no limit
     bool counted_run_ = false;
@@ -95,8 +93,6 @@ private:
     uint32_t received_ = 0, dropped_ = 0, encoded_ = 0;
     bool rc_seen_ = false;
     USER_RC_INFO_S last_rc_{};
-
-    std::thread worker_;
 };
 
 }  // namespace mpi::venc

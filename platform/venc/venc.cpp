@@ -6,6 +6,7 @@
 
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
+#include "core/channel_unit.h"
 #include "core/lifecycle.h"
 #include "hi_venc.h"
 #include "mpi_test_venc.h"
@@ -15,53 +16,31 @@
 namespace mpi::venc {
 namespace {
 
-bool chn_valid(VENC_CHN chn) { return chn >= 0 && chn < VENC_MAX_CHN_NUM; }
-
-struct Unit : core::Receiver {
-    std::mutex admin[VENC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
-    std::unique_ptr<Channel> channels[VENC_MAX_CHN_NUM];
-
-    Unit() {
-        for (int i = 0; i < VENC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
-    }
+// The channels, and the pictures bound sources hand them.
+struct Venc : core::Receiver {
+    using Channels = core::ChannelUnit<Channel, VENC_MAX_CHN_NUM>;
+    Channels channels{{HI_ERR_VENC_INVALID_CHNID, HI_ERR_VENC_NULL_PTR, HI_ERR_VENC_NOT_READY}};
 
     void receive(const MPP_CHN_S& sink, const core::PictureRef& picture) override {
-        if (chn_valid(sink.s32ChnId)) channels[sink.s32ChnId]->offer(picture);
+        if (Channels::valid(sink.s32ChnId)) channels[sink.s32ChnId].offer(picture);
     }
 };
 
-void shut_down();
-
 // Never freed: a thread still calling after SYS exit finds it intact.
-Unit& unit() {
-    static Unit* u = [] {
-        Unit* made = new Unit;
+Venc& unit() {
+    static Venc* u = [] {
+        Venc* made = new Venc;
         core::register_receiver(HI_ID_VENC, made);
-        core::on_sys_exit(core::kExitVenc, shut_down);
+        core::on_sys_exit(core::kExitVenc, [] { unit().channels.shut_down(); });
         return made;
     }();
     return *u;
 }
 
-HI_S32 destroy_channel(int chn) {
-    Unit& u = unit();
-    std::lock_guard<std::mutex> a(u.admin[chn]);
-    return u.channels[chn]->destroy();
-}
-
-void shut_down() {
-    for (int chn = 0; chn < VENC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
-}
-
 // The checks every channel call starts with.
-HI_S32 check_call(VENC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
-    if (!chn_valid(chn)) return HI_ERR_VENC_INVALID_CHNID;
-    if (!ptr) return HI_ERR_VENC_NULL_PTR;
-    if (!core::sys_running()) return HI_ERR_VENC_NOT_READY;
-    return HI_SUCCESS;
-}
+HI_S32 check_call(VENC_CHN chn, const void* ptr = &unit()) { return unit().channels.check(chn, ptr); }
 
-Channel& channel(VENC_CHN chn) { return *unit().channels[chn]; }
+Channel& channel(VENC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
 }  // namespace mpi::venc
@@ -78,15 +57,14 @@ HI_S32 HI_MPI_VENC_CreateChn(VENC_CHN chn, const VENC_CHN_ATTR_S* a) {
                  a ? int64_t(a->stGopAttr.enGopMode) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_call(chn, a)) return r;
-                    std::lock_guard<std::mutex> admin(unit().admin[chn]);
-                    return channel(chn).create(*a);
+                    return unit().channels.administer(chn, [&](Channel& c) { return c.create(*a); });
                 });
 }
 
 HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN chn) {
     return gate("HI_MPI_VENC_DestroyChn", {chn}, [&]() -> HI_S32 {
         if (HI_S32 r = check_call(chn)) return r;
-        return destroy_channel(chn);
+        return unit().channels.destroy(chn);
     });
 }
 
@@ -158,7 +136,7 @@ HI_S32 HI_MPI_VENC_SendFrameEx(VENC_CHN chn, const USER_FRAME_INFO_S* f, HI_S32 
 namespace mpi_test {
 
 VencChannelInfo venc_channel(int chn) {
-    if (!chn_valid(chn)) return {};
+    if (!Venc::Channels::valid(chn)) return {};
     return channel(chn).view();
 }
 
