@@ -3,7 +3,7 @@
 #include "aac_decoder.h"
 
 #include "aac/framing.h"
-#include "aac/test_hooks.h"
+#include "aac/unit.h"
 #include "core/call_gate.h"
 #include "core/libav.h"
 
@@ -159,7 +159,10 @@ HI_S32 AACDecodeFrame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) 
 
 HI_VOID AACGetLastFrameInfo(HAACDecoder d, AACFrameInfo* info) {
     mpi::core::gate("AACGetLastFrameInfo", {}, [&] {
-        if (d && info) *info = mpi::aac::reported_frame_info().value_or(d->last);
+        if (!d || !info) return AAC_DEC_OK;
+        mpi::aac::Aac& a = mpi::aac::unit();
+        std::lock_guard<std::mutex> l(a.lock);
+        *info = a.reported.value_or(d->last);
         return AAC_DEC_OK;
     });
 }

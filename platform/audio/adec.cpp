@@ -3,51 +3,45 @@
 // and keeps the decoded frames that no output channel took.
 #include <cstring>
 
-#include "audio/adec_channel.h"
+#include "audio/adec_unit.h"
 #include "core/call_gate.h"
-#include "core/channel_unit.h"
 #include "core/lifecycle.h"
-#include "hi_adec.h"
-#include "mpi_test_audio.h"
+#include "core/unit.h"
+#include "units.h"
 
-namespace mpi::audio {
+namespace mpi::adec {
 
-CodecRegistry<ADEC_DECODER_S>& decoder_registry() {
-    static auto* r = new CodecRegistry<ADEC_DECODER_S>(
+audio::CodecRegistry<ADEC_DECODER_S>& decoder_registry() {
+    static auto* r = new audio::CodecRegistry<ADEC_DECODER_S>(
         ADEC_MAX_DECODER_NUM, {HI_ERR_ADEC_NULL_PTR, HI_ERR_ADEC_ILLEGAL_PARAM, HI_ERR_ADEC_EXIST, HI_ERR_ADEC_NOMEM,
                                HI_ERR_ADEC_UNEXIST, HI_ERR_ADEC_BUSY});
     return *r;
 }
 
+Adec& unit() { return core::lasting<Adec>(); }
+
 namespace {
-
-struct Adec {
-    using Channels = core::ChannelUnit<AdecChannel, ADEC_MAX_CHN_NUM>;
-    Channels channels{{HI_ERR_ADEC_INVALID_CHNID, HI_ERR_ADEC_NULL_PTR, HI_ERR_ADEC_NOT_READY}};
-};
-
-// Never freed: threads may outlive exit().
-Adec& unit() {
-    static Adec* u = [] {
-        auto* made = new Adec;
-        core::on_sys_exit(core::kExitAdec, [] { unit().channels.shut_down(); });
-        return made;
-    }();
-    return *u;
-}
 
 HI_S32 check_chn(ADEC_CHN chn) { return unit().channels.check(chn); }
 
-AdecChannel& channel(int chn) { return unit().channels[chn]; }
+Channel& channel(int chn) { return unit().channels[chn]; }
 
 }  // namespace
 
-void clear_decoder_registry() { decoder_registry().clear(); }
+const core::UnitDescriptor descriptor{
+    .name = "ADEC",
+    .module = HI_ID_ADEC,
+    .source = {true, 0, 31},
+    .sound = true,
+    .exit_order = 22,
+    .shut_down = [] { unit().channels.shut_down(); },
+    .reset = [] { decoder_registry().clear(); },
+};
 
-}  // namespace mpi::audio
+}  // namespace mpi::adec
 
 using namespace mpi::core;
-using namespace mpi::audio;
+using namespace mpi::adec;
 
 extern "C" {
 
@@ -72,7 +66,7 @@ HI_S32 HI_MPI_ADEC_CreateChn(ADEC_CHN chn, const ADEC_CHN_ATTR_S* a) {
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_chn(chn)) return r;
                     if (!a) return HI_ERR_ADEC_NULL_PTR;
-                    return unit().channels.administer(chn, [&](AdecChannel& c) { return c.create(*a); });
+                    return unit().channels.administer(chn, [&](Channel& c) { return c.create(*a); });
                 });
 }
 
@@ -110,7 +104,7 @@ HI_S32 HI_MPI_ADEC_GetFrmInfo(ADEC_CHN chn, HI_VOID* info) {
     return gate("HI_MPI_ADEC_GetFrmInfo", {chn}, [&]() -> HI_S32 {
         if (HI_S32 r = check_chn(chn)) return r;
         if (!info) return HI_ERR_ADEC_NULL_PTR;
-        return unit().channels.administer(chn, [&](AdecChannel& c) { return c.frame_info(info); });
+        return unit().channels.administer(chn, [&](Channel& c) { return c.frame_info(info); });
     });
 }
 
@@ -139,21 +133,3 @@ HI_S32 HI_MPI_ADEC_QueryChnStat(ADEC_CHN chn, ADEC_CHN_STATE_S* s) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-AdecChannelInfo adec_channel(int chn) {
-    if (!Adec::Channels::valid(chn)) return {};
-    const AdecChannel::Snapshot s = channel(chn).snapshot();
-    const AdecChannel::Counters& n = s.counters;
-    return {s.exists, s.attr, s.queued, n.decoded, n.errors, n.resets, n.reset_errors};
-}
-
-std::vector<int> adec_registered() { return decoder_registry().types(); }
-
-void audio_unregister_all() {
-    mpi::audio::clear_encoder_registry();
-    mpi::audio::clear_decoder_registry();
-}
-
-}  // namespace mpi_test

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace mpi::audio {
+using namespace mpi::audio;
 
-HI_S32 AdecChannel::open_decoder(const ADEC_CHN_ATTR_S& a) {
+namespace mpi::adec {
+
+HI_S32 Channel::open_decoder(const ADEC_CHN_ATTR_S& a) {
     if (a.u32BufSize < 2 || a.u32BufSize > MAX_AUDIO_FRAME_NUM || a.enMode < 0 || a.enMode >= ADEC_MODE_BUTT)
         return HI_ERR_ADEC_ILLEGAL_PARAM;
     if (!a.pCodecAttr) return HI_ERR_ADEC_NULL_PTR;
@@ -25,7 +27,7 @@ HI_S32 AdecChannel::open_decoder(const ADEC_CHN_ATTR_S& a) {
     return HI_SUCCESS;
 }
 
-HI_S32 AdecChannel::create(const ADEC_CHN_ATTR_S& a) {
+HI_S32 Channel::create(const ADEC_CHN_ATTR_S& a) {
     {
         std::lock_guard<std::mutex> l(lock_);
         if (exists_) return HI_ERR_ADEC_EXIST;
@@ -42,7 +44,7 @@ HI_S32 AdecChannel::create(const ADEC_CHN_ATTR_S& a) {
     return HI_SUCCESS;
 }
 
-void AdecChannel::release() {
+void Channel::release() {
     if (outside_) {
         outside_->pfnCloseDecoder(instance_);
         decoder_registry().release(outside_->enType);
@@ -55,13 +57,13 @@ void AdecChannel::release() {
     frames_.clear();
 }
 
-void AdecChannel::shut_down() {
+void Channel::shut_down() {
     destroy();
     std::lock_guard<std::mutex> l(lock_);
     taken_.clear();
 }
 
-HI_S32 AdecChannel::send(const AUDIO_STREAM_S& s, bool block) {
+HI_S32 Channel::send(const AUDIO_STREAM_S& s, bool block) {
     std::unique_lock<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_ADEC_UNEXIST;
     if (block) changed_.wait(l, [&] { return !exists_ || input_.size() < attr_.u32BufSize; });
@@ -73,7 +75,7 @@ HI_S32 AdecChannel::send(const AUDIO_STREAM_S& s, bool block) {
     return HI_SUCCESS;
 }
 
-HI_S32 AdecChannel::clear() {
+HI_S32 Channel::clear() {
     std::lock_guard<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_ADEC_UNEXIST;
     input_.clear();
@@ -83,7 +85,7 @@ HI_S32 AdecChannel::clear() {
     return HI_SUCCESS;
 }
 
-HI_S32 AdecChannel::end_of_stream(bool instant) {
+HI_S32 Channel::end_of_stream(bool instant) {
     std::lock_guard<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_ADEC_UNEXIST;
     if (instant) {
@@ -95,7 +97,7 @@ HI_S32 AdecChannel::end_of_stream(bool instant) {
     return HI_SUCCESS;
 }
 
-HI_S32 AdecChannel::frame_info(void* info) {
+HI_S32 Channel::frame_info(void* info) {
     {
         std::lock_guard<std::mutex> l(lock_);
         if (!exists_) return HI_ERR_ADEC_UNEXIST;
@@ -105,7 +107,7 @@ HI_S32 AdecChannel::frame_info(void* info) {
     return outside_->pfnGetFrmInfo(instance_, info);
 }
 
-HI_S32 AdecChannel::get_frame(AUDIO_FRAME_INFO_S* info, bool block) {
+HI_S32 Channel::get_frame(AUDIO_FRAME_INFO_S* info, bool block) {
     std::unique_lock<std::mutex> l(lock_);
     if (block) changed_.wait(l, [&] { return !exists_ || !frames_.empty(); });
     if (!exists_) return HI_ERR_ADEC_UNEXIST;
@@ -119,12 +121,12 @@ HI_S32 AdecChannel::get_frame(AUDIO_FRAME_INFO_S* info, bool block) {
     return HI_SUCCESS;
 }
 
-HI_S32 AdecChannel::release_frame(const AUDIO_FRAME_INFO_S& info) {
+HI_S32 Channel::release_frame(const AUDIO_FRAME_INFO_S& info) {
     std::lock_guard<std::mutex> l(lock_);
     return taken_.erase(info.u32Id) ? HI_SUCCESS : HI_ERR_ADEC_ILLEGAL_PARAM;
 }
 
-HI_S32 AdecChannel::status(ADEC_CHN_STATE_S* s) {
+HI_S32 Channel::status(ADEC_CHN_STATE_S* s) {
     std::lock_guard<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_ADEC_UNEXIST;
     s->bEndOfStream = end_reached_ ? HI_TRUE : HI_FALSE;
@@ -136,9 +138,9 @@ HI_S32 AdecChannel::status(ADEC_CHN_STATE_S* s) {
     return HI_SUCCESS;
 }
 
-AdecChannel::Snapshot AdecChannel::snapshot() {
+Channel::Snapshot Channel::snapshot() {
     std::lock_guard<std::mutex> l(lock_);
     return {exists_, attr_, uint32_t(input_.size()), counters_};
 }
 
-}  // namespace mpi::audio
+}  // namespace mpi::adec

@@ -18,12 +18,16 @@
 #include "core/worker_channel.h"
 #include "hi_adec.h"
 
-namespace mpi::audio {
+namespace mpi::adec {
+
+using audio::BuiltinCodec;
+using audio::CodecRegistry;
+using audio::HeldFrame;
 
 // The decoders registered from outside the unit.
-CodecRegistry<ADEC_DECODER_S>& decoder_registry();
+audio::CodecRegistry<ADEC_DECODER_S>& decoder_registry();
 
-class AdecChannel : public core::WorkerChannel {
+class Channel : public core::WorkerChannel {
 public:
     using WorkerChannel::WorkerChannel;
 
@@ -88,4 +92,4 @@ private:
     void* instance_ = nullptr;
 };
 
-}  // namespace mpi::audio
+}  // namespace mpi::adec

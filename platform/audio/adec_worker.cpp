@@ -6,7 +6,9 @@
 #include "audio/adec_channel.h"
 #include "core/bind_graph.h"
 
-namespace mpi::audio {
+using namespace mpi::audio;
+
+namespace mpi::adec {
 namespace {
 
 // Stream bytes kept while no whole frame can be found in them; past this the
@@ -19,13 +21,13 @@ constexpr size_t kOutRoom = size_t(MAX_AUDIO_POINT_NUM) * ADEC_MAX_OUT_CHN_NUM;
 
 }  // namespace
 
-void AdecChannel::count(uint64_t Counters::*counter) {
+void Channel::count(uint64_t Counters::*counter) {
     std::lock_guard<std::mutex> l(lock_);
     ++(counters_.*counter);
 }
 
 // Hands decoded sound on: to the bound outputs, else to the frame queue.
-void AdecChannel::emit(std::vector<int16_t> samples, uint32_t channels) {
+void Channel::emit(std::vector<int16_t> samples, uint32_t channels) {
     auto f = std::make_shared<core::AudioFrame>();
     f->channels = channels;
     f->samples = std::move(samples);
@@ -41,7 +43,7 @@ void AdecChannel::emit(std::vector<int16_t> samples, uint32_t channels) {
 
 // One call of an outside decoder on `bytes` from `*used`; false when it
 // found nothing to decode there (the bytes are kept for more).
-bool AdecChannel::decode_outside(std::vector<uint8_t>& bytes, size_t* used) {
+bool Channel::decode_outside(std::vector<uint8_t>& bytes, size_t* used) {
     static thread_local std::vector<uint16_t> out(kOutRoom + kGuard);
     std::fill(out.begin(), out.end(), kGuardWord);
     HI_U8* cursor = bytes.data() + *used;
@@ -86,7 +88,7 @@ bool AdecChannel::decode_outside(std::vector<uint8_t>& bytes, size_t* used) {
 
 // Decodes what the carried bytes hold; in pack mode (or at the end of the
 // stream) everything, in stream mode whole units, keeping the rest.
-void AdecChannel::decode_bytes(std::vector<uint8_t>& bytes, bool whole) {
+void Channel::decode_bytes(std::vector<uint8_t>& bytes, bool whole) {
     if (builtin_) {
         const size_t unit = builtin_->unit();
         const size_t n = whole ? bytes.size() : bytes.size() / unit * unit;
@@ -109,7 +111,7 @@ void AdecChannel::decode_bytes(std::vector<uint8_t>& bytes, bool whole) {
     }
 }
 
-void AdecChannel::reset_decoder() {
+void Channel::reset_decoder() {
     HI_S32 r = HI_SUCCESS;
     {
         std::lock_guard<std::mutex> l(codec_lock_);
@@ -124,7 +126,7 @@ void AdecChannel::reset_decoder() {
     if (r != HI_SUCCESS) ++counters_.reset_errors;
 }
 
-void AdecChannel::run() {
+void Channel::run() {
     std::vector<uint8_t> carried;  // stream-mode bytes not decoded yet
     for (;;) {
         Input item;
@@ -156,4 +158,4 @@ void AdecChannel::run() {
     }
 }
 
-}  // namespace mpi::audio
+}  // namespace mpi::adec

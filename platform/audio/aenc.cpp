@@ -2,60 +2,51 @@
 // outside encoders.
 #include <cstring>
 
-#include "audio/aenc_channel.h"
-#include "core/bind_graph.h"
+#include "audio/aenc_unit.h"
 #include "core/call_gate.h"
-#include "core/channel_unit.h"
 #include "core/lifecycle.h"
-#include "hi_aenc.h"
-#include "mpi_test_audio.h"
+#include "core/unit.h"
+#include "units.h"
 
-namespace mpi::audio {
+namespace mpi::aenc {
 
-CodecRegistry<AENC_ENCODER_S>& encoder_registry() {
-    static auto* r = new CodecRegistry<AENC_ENCODER_S>(
+audio::CodecRegistry<AENC_ENCODER_S>& encoder_registry() {
+    static auto* r = new audio::CodecRegistry<AENC_ENCODER_S>(
         AENC_MAX_ENCODER_NUM, {HI_ERR_AENC_NULL_PTR, HI_ERR_AENC_ILLEGAL_PARAM, HI_ERR_AENC_EXIST, HI_ERR_AENC_NOMEM,
                                HI_ERR_AENC_UNEXIST, HI_ERR_AENC_BUSY});
     return *r;
 }
 
-namespace {
-
-// The channels, and the sound bound inputs hand them.
-struct Aenc : core::AudioReceiver {
-    using Channels = core::ChannelUnit<AencChannel, AENC_MAX_CHN_NUM>;
-    Channels channels{{HI_ERR_AENC_INVALID_CHNID, HI_ERR_AENC_NULL_PTR, HI_ERR_AENC_NOT_READY}};
-
-    void receive_audio(const MPP_CHN_S& sink, const core::AudioRef& frame, bool) override {
-        channels[sink.s32ChnId].take_bound(make_held_frame(*frame, 0)->record);
-    }
-};
-
-// Never freed: threads may outlive exit().
-Aenc& unit() {
-    static Aenc* u = [] {
-        auto* made = new Aenc;
-        core::register_audio_receiver(HI_ID_AENC, made);
-        core::on_sys_exit(core::kExitAenc, [] { unit().channels.shut_down(); });
-        return made;
-    }();
-    return *u;
+void Aenc::receive_audio(const MPP_CHN_S& sink, const core::AudioRef& frame, bool) {
+    channels[sink.s32ChnId].take_bound(audio::make_held_frame(*frame, 0)->record);
 }
 
-[[maybe_unused]] const bool g_registered = (unit(), true);
+Aenc& unit() { return core::lasting<Aenc>(); }
+
+namespace {
 
 HI_S32 check_chn(AENC_CHN chn) { return unit().channels.check(chn); }
 
-AencChannel& channel(int chn) { return unit().channels[chn]; }
+Channel& channel(int chn) { return unit().channels[chn]; }
 
 }  // namespace
 
-void clear_encoder_registry() { encoder_registry().clear(); }
+const core::UnitDescriptor descriptor{
+    .name = "AENC",
+    .module = HI_ID_AENC,
+    .sink = {true, 0, 31},
+    .audio_receiver = []() -> core::AudioReceiver* { return &unit(); },
+    .sound_from = {HI_ID_AI, core::kNoModule},
+    .sound = true,
+    .exit_order = 36,
+    .shut_down = [] { unit().channels.shut_down(); },
+    .reset = [] { encoder_registry().clear(); },
+};
 
-}  // namespace mpi::audio
+}  // namespace mpi::aenc
 
 using namespace mpi::core;
-using namespace mpi::audio;
+using namespace mpi::aenc;
 
 extern "C" {
 
@@ -81,7 +72,7 @@ HI_S32 HI_MPI_AENC_CreateChn(AENC_CHN chn, const AENC_CHN_ATTR_S* a) {
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_chn(chn)) return r;
                     if (!a) return HI_ERR_AENC_NULL_PTR;
-                    return unit().channels.administer(chn, [&](AencChannel& c) { return c.create(*a); });
+                    return unit().channels.administer(chn, [&](Channel& c) { return c.create(*a); });
                 });
 }
 
@@ -128,15 +119,3 @@ HI_S32 HI_MPI_AENC_GetFd(AENC_CHN chn) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-AencChannelInfo aenc_channel(int chn) {
-    if (!Aenc::Channels::valid(chn)) return {};
-    const AencChannel::Snapshot s = channel(chn).snapshot();
-    return {s.exists, s.attr, s.frames, s.queued, s.taken, s.errors};
-}
-
-std::vector<int> aenc_registered() { return encoder_registry().types(); }
-
-}  // namespace mpi_test

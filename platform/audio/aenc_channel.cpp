@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 
-namespace mpi::audio {
+using namespace mpi::audio;
+
+namespace mpi::aenc {
 namespace {
 
 // Bytes past an outside encoder's output that must stay untouched.
@@ -13,7 +15,7 @@ constexpr uint8_t kGuardByte = 0xA5;
 
 }  // namespace
 
-HI_S32 AencChannel::open_encoder(const AENC_CHN_ATTR_S& a) {
+HI_S32 Channel::open_encoder(const AENC_CHN_ATTR_S& a) {
     if (a.u32BufSize < 2 || a.u32BufSize > MAX_AUDIO_FRAME_NUM || a.u32PtNumPerFrm < MIN_AUDIO_POINT_NUM ||
         a.u32PtNumPerFrm > MAX_AUDIO_POINT_NUM)
         return HI_ERR_AENC_ILLEGAL_PARAM;
@@ -36,7 +38,7 @@ HI_S32 AencChannel::open_encoder(const AENC_CHN_ATTR_S& a) {
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::create(const AENC_CHN_ATTR_S& a) {
+HI_S32 Channel::create(const AENC_CHN_ATTR_S& a) {
     std::lock_guard<std::mutex> l(lock_);
     if (exists_) return HI_ERR_AENC_EXIST;
     if (HI_S32 r = open_encoder(a)) return r;
@@ -48,7 +50,7 @@ HI_S32 AencChannel::create(const AENC_CHN_ATTR_S& a) {
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::destroy_locked() {
+HI_S32 Channel::destroy_locked() {
     if (!exists_) return HI_ERR_AENC_UNEXIST;
     if (outside_) {
         outside_->pfnCloseEncoder(instance_);
@@ -64,12 +66,12 @@ HI_S32 AencChannel::destroy_locked() {
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::destroy() {
+HI_S32 Channel::destroy() {
     std::lock_guard<std::mutex> l(lock_);
     return destroy_locked();
 }
 
-void AencChannel::shut_down() {
+void Channel::shut_down() {
     std::lock_guard<std::mutex> l(lock_);
     destroy_locked();
     taken_.clear();
@@ -77,7 +79,7 @@ void AencChannel::shut_down() {
 
 // The packet of one frame, or an error code; an empty packet when the
 // encoder kept the frame for later.
-HI_S32 AencChannel::encode(const AUDIO_FRAME_S& frame, std::vector<uint8_t>* packet) {
+HI_S32 Channel::encode(const AUDIO_FRAME_S& frame, std::vector<uint8_t>* packet) {
     if (builtin_) {
         auto f = frame_from_record(frame, 1);
         if (!f || f->points() != attr_.u32PtNumPerFrm) return HI_ERR_AENC_ILLEGAL_PARAM;
@@ -99,7 +101,7 @@ HI_S32 AencChannel::encode(const AUDIO_FRAME_S& frame, std::vector<uint8_t>* pac
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::take_frame(const AUDIO_FRAME_S& frame) {
+HI_S32 Channel::take_frame(const AUDIO_FRAME_S& frame) {
     if (queue_.size() >= attr_.u32BufSize) return HI_ERR_AENC_BUF_FULL;
     auto p = std::make_shared<Packet>();
     const HI_S32 r = encode(frame, &p->bytes);
@@ -117,18 +119,18 @@ HI_S32 AencChannel::take_frame(const AUDIO_FRAME_S& frame) {
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::send(const AUDIO_FRAME_S& frame) {
+HI_S32 Channel::send(const AUDIO_FRAME_S& frame) {
     std::lock_guard<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_AENC_UNEXIST;
     return take_frame(frame);
 }
 
-void AencChannel::take_bound(const AUDIO_FRAME_S& frame) {
+void Channel::take_bound(const AUDIO_FRAME_S& frame) {
     std::lock_guard<std::mutex> l(lock_);
     if (exists_ && take_frame(frame) == HI_ERR_AENC_BUF_FULL) ++errors_;
 }
 
-HI_S32 AencChannel::get_stream(AUDIO_STREAM_S* s, HI_S32 ms) {
+HI_S32 Channel::get_stream(AUDIO_STREAM_S* s, HI_S32 ms) {
     std::unique_lock<std::mutex> l(lock_);
     auto ready = [&] { return !exists_ || !queue_.empty(); };
     if (ms < 0) {
@@ -150,22 +152,22 @@ HI_S32 AencChannel::get_stream(AUDIO_STREAM_S* s, HI_S32 ms) {
     return HI_SUCCESS;
 }
 
-HI_S32 AencChannel::release_stream(const AUDIO_STREAM_S& s) {
+HI_S32 Channel::release_stream(const AUDIO_STREAM_S& s) {
     std::lock_guard<std::mutex> l(lock_);
     // A packet taken before its channel went away can still be given back.
     return taken_.erase(s.pStream) ? HI_SUCCESS : HI_ERR_AENC_ILLEGAL_PARAM;
 }
 
-HI_S32 AencChannel::fd(HI_S32* fd) {
+HI_S32 Channel::fd(HI_S32* fd) {
     std::lock_guard<std::mutex> l(lock_);
     if (!exists_) return HI_ERR_AENC_UNEXIST;
     *fd = ready_.fd();
     return HI_SUCCESS;
 }
 
-AencChannel::Snapshot AencChannel::snapshot() {
+Channel::Snapshot Channel::snapshot() {
     std::lock_guard<std::mutex> l(lock_);
     return {exists_, attr_, frames_, uint32_t(queue_.size()), uint32_t(taken_.size()), errors_};
 }
 
-}  // namespace mpi::audio
+}  // namespace mpi::aenc

@@ -17,16 +17,20 @@
 #include "audio/pcm.h"
 #include "hi_aenc.h"
 
-namespace mpi::audio {
+namespace mpi::aenc {
+
+using audio::BuiltinCodec;
+using audio::CodecRegistry;
+using audio::ReadySignal;
 
 // The encoders registered from outside the unit.
-CodecRegistry<AENC_ENCODER_S>& encoder_registry();
+audio::CodecRegistry<AENC_ENCODER_S>& encoder_registry();
 
-class AencChannel {
+class Channel {
 public:
-    explicit AencChannel(int /*id*/) {}
-    AencChannel(const AencChannel&) = delete;
-    AencChannel& operator=(const AencChannel&) = delete;
+    explicit Channel(int /*id*/) {}
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     // The caller serialises creation and destruction per channel.
     HI_S32 create(const AENC_CHN_ATTR_S& attr);
@@ -79,4 +83,4 @@ private:
     uint64_t frames_ = 0, errors_ = 0;
 };
 
-}  // namespace mpi::audio
+}  // namespace mpi::aenc

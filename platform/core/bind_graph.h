@@ -27,9 +27,6 @@ public:
     }
 };
 
-// A null receiver takes the module's receiver away.
-void register_receiver(MOD_ID_E module, Receiver* receiver);
-
 // A unit that takes sound at its sink channels. Sound is never replayed: a
 // new binding carries only what the source produces after it.
 class AudioReceiver {
@@ -41,8 +38,10 @@ public:
     virtual void receive_audio(const MPP_CHN_S& sink, const AudioRef& frame, bool wait) = 0;
 };
 
-// A null receiver takes the module's receiver away.
-void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver);
+// From now on the pictures bound sources hand the sinks of `module` go to
+// `receiver` instead of the unit; null gives them back to the unit, once no
+// picture is being handed to the stand-in.
+void stand_in(MOD_ID_E module, Receiver* receiver);
 
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);

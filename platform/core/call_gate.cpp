@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "mpi_test.h"
+#include "core/lasting.h"
 
 namespace mpi::core {
 namespace {
@@ -20,15 +20,12 @@ struct State {
     std::mutex lock;
     std::atomic<bool> tracing{false};
     std::atomic<bool> any_fault{false};
-    std::vector<mpi_test::Call> trace;
+    std::vector<TracedCall> trace;
     std::map<std::string, std::vector<Fault>> faults;
     std::map<std::string, int> counts;
 };
 
-State& state() {
-    static State& s = *new State;  // never destroyed: threads may outlive exit()
-    return s;
-}
+State& state() { return lasting<State>(); }
 
 }  // namespace
 
@@ -54,61 +51,46 @@ void record_call(const char* name, CallArgs args, HI_S32 result) {
     s.trace.push_back({name, std::vector<int64_t>(args), result});
 }
 
-}  // namespace mpi::core
-
-namespace mpi_test {
-
-using mpi::core::state;
-
-void trace_start() {
-    auto& s = state();
+void start_trace() {
+    State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.trace.clear();
     s.tracing = true;
 }
 
-std::vector<Call> trace_stop() {
-    auto& s = state();
+std::vector<TracedCall> stop_trace() {
+    State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.tracing = false;
     return std::move(s.trace);
 }
 
-std::vector<Call> trace_snapshot() {
-    auto& s = state();
+std::vector<TracedCall> trace_so_far() {
+    State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     return s.trace;
 }
 
-std::vector<std::string> call_names(const std::vector<Call>& calls) {
-    std::vector<std::string> names;
-    names.reserve(calls.size());
-    for (const Call& c : calls) names.push_back(c.name);
-    return names;
-}
-
-void fail_call(const std::string& name, int nth, int32_t code) {
-    auto& s = state();
+void arm_fault(const std::string& name, int nth, int32_t code, bool sticky) {
+    State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    s.faults[name].push_back({nth, code, false});
+    s.faults[name].push_back({nth, code, sticky});
     s.counts.emplace(name, 0);
     s.any_fault = true;
 }
 
-void fail_call_from(const std::string& name, int nth, int32_t code) {
-    auto& s = state();
+void clear_faults(const std::string& prefix) {
+    State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    s.faults[name].push_back({nth, code, true});
-    s.counts.emplace(name, 0);
-    s.any_fault = true;
+    for (auto it = s.faults.begin(); it != s.faults.end();) {
+        if (it->first.compare(0, prefix.size(), prefix) == 0) {
+            s.counts.erase(it->first);
+            it = s.faults.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    s.any_fault = !s.faults.empty();
 }
 
-void clear_faults() {
-    auto& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.faults.clear();
-    s.counts.clear();
-    s.any_fault = false;
-}
-
-}  // namespace mpi_test
+}  // namespace mpi::core

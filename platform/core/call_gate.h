@@ -1,9 +1,11 @@
-// The entry of every HI_MPI_* call: fault injection and the call trace.
+// The entry of every HI_MPI_* call and every driver request: the fault list
+// and the call trace.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hi_types.h"
@@ -11,6 +13,13 @@
 namespace mpi::core {
 
 using CallArgs = std::initializer_list<int64_t>;
+
+// One call as the trace records it.
+struct TracedCall {
+    std::string name;            // e.g. "HI_MPI_SYS_Bind"
+    std::vector<int64_t> args;   // the scalar arguments, records flattened
+    int32_t result;
+};
 
 // Counts the call when a fault is armed for this name, and returns the code
 // to answer with instead of running the call.
@@ -31,5 +40,15 @@ HI_S32 gate(const char* name, CallArgs args, Body&& body) {
     if (tracing()) record_call(name, args, result);
     return result;
 }
+
+// ---- set by the test side ----
+void start_trace();
+std::vector<TracedCall> stop_trace();
+std::vector<TracedCall> trace_so_far();
+// The call `name` answers `code` on its nth call (1-based, counted from the
+// first arming of the name), or on every call from the nth on when `sticky`.
+void arm_fault(const std::string& name, int nth, int32_t code, bool sticky);
+// Disarms every fault whose name begins with `prefix` ("" for all).
+void clear_faults(const std::string& prefix = "");
 
 }  // namespace mpi::core

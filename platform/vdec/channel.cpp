@@ -287,9 +287,9 @@ HI_S32 Channel::release_frame(const VIDEO_FRAME_INFO_S& info) {
     return HI_SUCCESS;
 }
 
-mpi_test::VdecChannelInfo Channel::view() {
+Channel::Snapshot Channel::snapshot() {
     std::lock_guard<std::mutex> l(lock_);
-    mpi_test::VdecChannelInfo v;
+    Snapshot v;
     v.exists = exists_;
     v.receiving = receiving_;
     v.frame_buffers = static_cast<uint32_t>(buffer_phys_.size());

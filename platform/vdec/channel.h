@@ -13,7 +13,6 @@
 #include "core/worker_channel.h"
 #include "vb/blocks.h"
 #include "hi_vdec.h"
-#include "mpi_test_vdec.h"
 
 struct AVFrame;
 
@@ -46,7 +45,17 @@ public:
     HI_S32 get_frame(VIDEO_FRAME_INFO_S* info, HI_S32 milli_sec);
     HI_S32 release_frame(const VIDEO_FRAME_INFO_S& info);
 
-    mpi_test::VdecChannelInfo view();
+    struct Snapshot {
+        bool exists = false;
+        bool receiving = false;
+        uint32_t frame_buffers = 0;
+        uint32_t tmv_buffers = 0;
+        int frame_pool = -1;  // the pools they came from; -1: the decoder's own memory, or none
+        int tmv_pool = -1;
+        uint32_t frames_taken = 0;  // taken with GetFrame and not released yet
+        core::PictureRef last_picture;
+    };
+    Snapshot snapshot();
 
 private:
     struct Packet {

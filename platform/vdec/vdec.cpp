@@ -1,18 +1,15 @@
 // VDEC unit: decoder channels 0-127 and the module parameters. Each channel
 // decodes with libavcodec on a worker of its own (vdec/channel.h).
-#include <atomic>
-#include <memory>
 #include <mutex>
 
 #include "core/call_gate.h"
 #include "core/channel_unit.h"
 #include "core/lifecycle.h"
-#include "hi_vdec.h"
-#include "mpi_test_vdec.h"
-#include "vdec/channel.h"
+#include "core/unit.h"
+#include "units.h"
+#include "vdec/unit.h"
 
 namespace mpi::vdec {
-namespace {
 
 VDEC_MOD_PARAM_S default_mod_param() {
     VDEC_MOD_PARAM_S p{};
@@ -22,25 +19,9 @@ VDEC_MOD_PARAM_S default_mod_param() {
     return p;
 }
 
-struct Vdec {
-    using Channels = core::ChannelUnit<Channel, VDEC_MAX_CHN_NUM>;
-    Channels channels{{HI_ERR_VDEC_INVALID_CHNID, HI_ERR_VDEC_NULL_PTR, HI_ERR_VDEC_NOT_READY}};
-    std::mutex lock;  // the module parameters and the channel count
-    VDEC_MOD_PARAM_S mod = default_mod_param();
-    int live_channels = 0;
-};
+Vdec& unit() { return core::lasting<Vdec>(); }
 
-void shut_down();
-
-// Never freed: a thread still calling after SYS exit finds it intact.
-Vdec& unit() {
-    static Vdec* u = [] {
-        Vdec* made = new Vdec;
-        core::on_sys_exit(core::kExitVdec, shut_down);
-        return made;
-    }();
-    return *u;
-}
+namespace {
 
 HI_S32 destroy_channel(int chn) {
     Vdec& u = unit();
@@ -67,6 +48,16 @@ HI_S32 check_call(VDEC_CHN chn, const void* ptr = &unit()) { return unit().chann
 Channel& channel(VDEC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
+
+const core::UnitDescriptor descriptor{
+    .name = "VDEC",
+    .module = HI_ID_VDEC,
+    .source = {true, 0, 127},
+    .zone = {true, 0, 127},
+    .exit_order = 20,
+    .shut_down = shut_down,
+};
+
 }  // namespace mpi::vdec
 
 using namespace mpi::core;
@@ -211,12 +202,3 @@ HI_S32 HI_MPI_VDEC_ReleaseFrame(VDEC_CHN chn, const VIDEO_FRAME_INFO_S* f) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VdecChannelInfo vdec_channel(int chn) {
-    if (!Vdec::Channels::valid(chn)) return {};
-    return channel(chn).view();
-}
-
-}  // namespace mpi_test

@@ -260,9 +260,9 @@ HI_S32 Channel::send(const USER_FRAME_INFO_S& frame, HI_S32 ms) {
     }
 }
 
-mpi_test::VencChannelInfo Channel::view() {
+Channel::Snapshot Channel::snapshot() {
     std::lock_guard<std::mutex> l(lock_);
-    mpi_test::VencChannelInfo v;
+    Snapshot v;
     v.exists = exists_;
     if (!exists_) return v;
     v.receiving = receiving_;

@@ -14,7 +14,6 @@
 #include "core/picture.h"
 #include "core/worker_channel.h"
 #include "hi_venc.h"
-#include "mpi_test_venc.h"
 #include "venc/encoder.h"
 #include "venc/stream_buffer.h"
 
@@ -43,7 +42,16 @@ public:
     // A picture from a bound source: taken or dropped, never waited for.
     void offer(const core::PictureRef& picture);
 
-    mpi_test::VencChannelInfo view();
+    struct Snapshot {
+        bool exists = false;
+        bool receiving = false;
+        VENC_CHN_ATTR_S attr{};
+        uint32_t pictures_received = 0, pictures_dropped = 0, pictures_encoded = 0;
+        uint32_t streams_waiting = 0, streams_held = 0;
+        bool rc_info_seen = false;
+        USER_RC_INFO_S last_rc_info{};
+    };
+    Snapshot snapshot();
 
 private:
     struct Input {

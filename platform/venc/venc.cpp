@@ -1,41 +1,16 @@
 // VENC unit: encoder channels 0-127. Each channel codes with libavcodec on a
 // worker of its own (venc/channel.h); bound sources hand it pictures through
 // the bind graph.
-#include <memory>
-#include <mutex>
-
-#include "core/bind_graph.h"
 #include "core/call_gate.h"
-#include "core/channel_unit.h"
-#include "core/lifecycle.h"
-#include "hi_venc.h"
-#include "mpi_test_venc.h"
-#include "venc/channel.h"
-#include "venc/settings.h"
+#include "core/unit.h"
+#include "units.h"
+#include "venc/unit.h"
 
 namespace mpi::venc {
+
+Venc& unit() { return core::lasting<Venc>(); }
+
 namespace {
-
-// The channels, and the pictures bound sources hand them.
-struct Venc : core::Receiver {
-    using Channels = core::ChannelUnit<Channel, VENC_MAX_CHN_NUM>;
-    Channels channels{{HI_ERR_VENC_INVALID_CHNID, HI_ERR_VENC_NULL_PTR, HI_ERR_VENC_NOT_READY}};
-
-    void receive(const MPP_CHN_S& sink, const core::PictureRef& picture) override {
-        if (Channels::valid(sink.s32ChnId)) channels[sink.s32ChnId].offer(picture);
-    }
-};
-
-// Never freed: a thread still calling after SYS exit finds it intact.
-Venc& unit() {
-    static Venc* u = [] {
-        Venc* made = new Venc;
-        core::register_receiver(HI_ID_VENC, made);
-        core::on_sys_exit(core::kExitVenc, [] { unit().channels.shut_down(); });
-        return made;
-    }();
-    return *u;
-}
 
 // The checks every channel call starts with.
 HI_S32 check_call(VENC_CHN chn, const void* ptr = &unit()) { return unit().channels.check(chn, ptr); }
@@ -43,6 +18,17 @@ HI_S32 check_call(VENC_CHN chn, const void* ptr = &unit()) { return unit().chann
 Channel& channel(VENC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
+
+const core::UnitDescriptor descriptor{
+    .name = "VENC",
+    .module = HI_ID_VENC,
+    .sink = {true, 0, 127},
+    .zone = {true, 0, 127},
+    .receiver = []() -> core::Receiver* { return &unit(); },
+    .exit_order = 35,
+    .shut_down = [] { unit().channels.shut_down(); },
+};
+
 }  // namespace mpi::venc
 
 using namespace mpi::core;
@@ -132,14 +118,3 @@ HI_S32 HI_MPI_VENC_SendFrameEx(VENC_CHN chn, const USER_FRAME_INFO_S* f, HI_S32 
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VencChannelInfo venc_channel(int chn) {
-    if (!Venc::Channels::valid(chn)) return {};
-    return channel(chn).view();
-}
-
-VencEncoderSettings venc_encoder_settings() { return {kPreset, kTune, kThreads}; }
-
-}  // namespace mpi_test

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compositor_hooks.h"
-#include "mpi_test_vo.h"
+#include "rgn/overlays.h"
 
 using namespace mpi::core;
 
@@ -248,7 +247,7 @@ PictureRef Compositor::compose() {
     if (!collect(dev_, &timing, &background, &items)) return nullptr;
     fps_ = std::max<uint32_t>(timing.fps, 1);
 
-    std::vector<WindowPlacement> placements;
+    std::vector<rgn::WindowPlacement> placements;
     std::vector<RECT_S> covered;
     for (const Item& item : items)
         if (item.picture) covered.push_back(item.rect);
@@ -265,7 +264,7 @@ PictureRef Compositor::compose() {
             }
             blit(*shown, item.rect, canvas);
         }
-        paint_overlays(canvas, placements);
+        rgn::paint_overlays(canvas, placements);
     });
 }
 
@@ -278,7 +277,7 @@ void Compositor::publish(const PictureRef& composed) {
         fps = fps_;
     }
     frame->pts = sequence_.fetch_add(1) * 1'000'000 / fps;
-    notify_composed_frame(dev_, frame);
+    unit().wbc.composed(dev_, frame);
     {
         std::lock_guard<std::mutex> l(compose_lock_);
         if (y4m_) y4m_->push(frame);
@@ -310,17 +309,19 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
 
 }  // namespace mpi::vo
 
-void mpi_test::vo_hold_clock(bool held) { mpi::vo::g_clock_held = held; }
+namespace mpi::vo {
 
-void mpi_test::vo_virtual_clock(bool on) {
-    using namespace mpi::vo;
+void hold_clock(bool held) { g_clock_held = held; }
+
+void use_virtual_clock(bool on) {
     g_virtual_ns = 0;
     g_virtual_clock = on;
     for (auto& c : unit().compositor) c->clock_moved();
 }
 
-void mpi_test::vo_advance_clock(int64_t us) {
-    using namespace mpi::vo;
+void advance_virtual_clock(int64_t us) {
     g_virtual_ns += us * 1000;
     for (auto& c : unit().compositor) c->clock_moved();
 }
+
+}  // namespace mpi::vo

@@ -80,4 +80,10 @@ private:
     uint64_t frames_ = 0;
 };
 
+// The test side's control of the frame clocks: held, they compose nothing;
+// on a virtual time, that starts at 0 and moves only when advanced.
+void hold_clock(bool held);
+void use_virtual_clock(bool on);
+void advance_virtual_clock(int64_t us);
+
 }  // namespace mpi::vo
