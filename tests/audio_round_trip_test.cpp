@@ -51,6 +51,24 @@ std::vector<int16_t> ffmpeg_decode(const std::filesystem::path& file, const std:
     return pcm;
 }
 
+// The lengths of the frames of an ADTS or LOAS file, headers included.
+std::vector<size_t> aac_frame_lengths(const std::filesystem::path& file, AAC_TRANS_TYPE_E trans) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<size_t> lengths;
+    for (size_t at = 0; at + 6 <= b.size();) {
+        size_t length = 0;
+        if (trans == AAC_TRANS_TYPE_ADTS && b[at] == 0xFF && (b[at + 1] & 0xF0) == 0xF0)
+            length = size_t(b[at + 3] & 0x03) << 11 | size_t(b[at + 4]) << 3 | b[at + 5] >> 5;
+        if (trans == AAC_TRANS_TYPE_LOAS && b[at] == 0x56 && (b[at + 1] & 0xE0) == 0xE0)
+            length = 3 + (size_t(b[at + 1] & 0x1F) << 8 | b[at + 2]);
+        if (length == 0 || at + length > b.size()) break;
+        lengths.push_back(length);
+        at += length;
+    }
+    return lengths;
+}
+
 struct Route {
     AUDIO_SAMPLE_RATE_E rate;
     AUDIO_SOUND_MODE_E mode;
@@ -167,11 +185,19 @@ TEST_P(AacRoundTrip, ChirpAt48kHzStereoThroughAacLc128k) {
     RecordProperty("decoded_snr_db", std::to_string(m.snr_db));
     expect_played_matches(chirp, 2, 4096, 20.0);
     EXPECT_EQ(mpi_test::adec_channel(0).errors, 0u);
+    // Once the decoder has taken every frame of the file, its information is
+    // that of the last one: the bit rate of that one frame of 1024 samples.
+    const std::vector<size_t> frames = aac_frame_lengths(file_, c.trans);
+    ASSERT_GT(frames.size(), 40u) << "two seconds of 1024-sample frames";
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (mpi_test::adec_channel(0).frames < frames.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(mpi_test::adec_channel(0).frames, frames.size());
     AAC_FRAME_INFO_S info{};
     ASSERT_EQ(HI_MPI_ADEC_GetFrmInfo(0, &info), 0);
     EXPECT_EQ(info.s32Samplerate, 48000);
     EXPECT_EQ(info.s32Profile, 1);  // AAC-LC
-    EXPECT_NEAR(info.s32BitRate, 128000, 128000) << "one frame's rate";
+    EXPECT_EQ(info.s32BitRate, HI_S32(frames.back() * 8 * 48000 / 1024)) << "the last frame's rate";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AacRoundTrip,
