@@ -3,8 +3,9 @@
 //
 // A record is idle while bStart is 0 and no thread is left to join. Its
 // creator fills it, sets bStart and starts the worker; the worker reads
-// bStart once per pass and clears it when it leaves its loop; bJoinable stays
-// set until the thread has been joined, also after it ended by itself.
+// bStart once per pass and clears it when it leaves its loop. The thread
+// itself is kept by sample_comm_worker.h: bJoinable stays set until it has
+// been joined, also after it ended by itself, and bEnded tells that it did.
 #pragma once
 
 #include <pthread.h>
@@ -25,6 +26,7 @@ typedef struct {
     HI_S32 bSendAo;
     pthread_t tid;
     HI_BOOL bJoinable;
+    std::atomic<bool> bEnded;
 } SAMPLE_AI_S;
 
 typedef struct {
@@ -35,6 +37,7 @@ typedef struct {
     FILE* pfd;
     HI_S32 bSendAdChn;
     HI_BOOL bJoinable;
+    std::atomic<bool> bEnded;
 } SAMPLE_AENC_S;
 
 typedef struct {
@@ -43,6 +46,7 @@ typedef struct {
     FILE* pfd;
     pthread_t tid;
     HI_BOOL bJoinable;
+    std::atomic<bool> bEnded;
 } SAMPLE_ADEC_S;
 
 typedef struct {
@@ -50,6 +54,7 @@ typedef struct {
     std::atomic<HI_S32> bStart;
     pthread_t tid;
     HI_BOOL bJoinable;
+    std::atomic<bool> bEnded;
 } SAMPLE_AO_S;
 
 #define SAMPLE_AUDIO_AI_RECORDS (AI_DEV_MAX_NUM * AI_MAX_CHN_NUM)
