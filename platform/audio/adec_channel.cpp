@@ -138,9 +138,4 @@ HI_S32 Channel::status(ADEC_CHN_STATE_S* s) {
     return HI_SUCCESS;
 }
 
-Channel::Snapshot Channel::snapshot() {
-    std::lock_guard<std::mutex> l(lock_);
-    return {exists_, attr_, uint32_t(input_.size()), counters_};
-}
-
 }  // namespace mpi::adec

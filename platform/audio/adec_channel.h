@@ -53,7 +53,10 @@ public:
         uint32_t queued = 0;  // packets
         Counters counters;
     };
-    Snapshot snapshot();
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        return {exists_, attr_, uint32_t(input_.size()), counters_};
+    }
 
 private:
     // A queued packet, or the mark of the end of the stream.

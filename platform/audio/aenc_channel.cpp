@@ -165,9 +165,4 @@ HI_S32 Channel::fd(HI_S32* fd) {
     return HI_SUCCESS;
 }
 
-Channel::Snapshot Channel::snapshot() {
-    std::lock_guard<std::mutex> l(lock_);
-    return {exists_, attr_, frames_, uint32_t(queue_.size()), uint32_t(taken_.size()), errors_};
-}
-
 }  // namespace mpi::aenc

@@ -53,7 +53,10 @@ public:
         uint32_t queued = 0, taken = 0;
         uint64_t errors = 0;
     };
-    Snapshot snapshot();
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        return {exists_, attr_, frames_, uint32_t(queue_.size()), uint32_t(taken_.size()), errors_};
+    }
 
 private:
     struct Packet {

@@ -7,33 +7,17 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/graph_state.h"
 #include "core/lasting.h"
 #include "core/unit.h"
 
 namespace mpi::core {
-namespace {
-
-struct Binding {
-    MPP_CHN_S source;
-    MPP_CHN_S sink;
-    uint64_t mark = 0;  // binding_mark() just after this binding was made
-    int in_flight = 0;  // guarded by Graph::lock
-};
-
-struct Graph {
-    std::mutex lock;
-    std::condition_variable idle;
-    std::vector<std::shared_ptr<Binding>> bindings;
-    uint64_t bindings_made = 0;
-    std::map<int, Receiver*> stand_ins;
-    // The latest picture of every source, handed to a sink as soon as it is
-    // bound, so a new binding shows at once instead of at the next picture.
-    std::map<std::tuple<int, int, int>, PictureRef> latest;
-};
-
-std::tuple<int, int, int> key_of(const MPP_CHN_S& c) { return {c.enModId, c.s32DevId, c.s32ChnId}; }
 
 Graph& graph() { return lasting<Graph>(); }
+
+namespace {
+
+std::tuple<int, int, int> key_of(const MPP_CHN_S& c) { return {c.enModId, c.s32DevId, c.s32ChnId}; }
 
 // The unit's picture receiver, or its stand-in. Caller holds the lock.
 Receiver* receiver_of(Graph& g, MOD_ID_E module) {
@@ -68,22 +52,6 @@ bool pair_allowed(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
 
 bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b) {
     return a.enModId == b.enModId && a.s32DevId == b.s32DevId && a.s32ChnId == b.s32ChnId;
-}
-
-void stand_in(MOD_ID_E module, Receiver* receiver) {
-    Graph& g = graph();
-    std::unique_lock<std::mutex> l(g.lock);
-    if (receiver) {
-        g.stand_ins[module] = receiver;
-        return;
-    }
-    g.stand_ins.erase(module);
-    // The stand-in may go away once no delivery to it is in flight.
-    g.idle.wait(l, [&] {
-        for (const auto& b : g.bindings)
-            if (b->sink.enModId == module && b->in_flight) return false;
-        return true;
-    });
 }
 
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {

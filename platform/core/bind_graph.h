@@ -38,11 +38,6 @@ public:
     virtual void receive_audio(const MPP_CHN_S& sink, const AudioRef& frame, bool wait) = 0;
 };
 
-// From now on the pictures bound sources hand the sinks of `module` go to
-// `receiver` instead of the unit; null gives them back to the unit, once no
-// picture is being handed to the stand-in.
-void stand_in(MOD_ID_E module, Receiver* receiver);
-
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
 // An address as the call trace records it: module, device, channel; -1 each

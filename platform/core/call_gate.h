@@ -41,14 +41,4 @@ HI_S32 gate(const char* name, CallArgs args, Body&& body) {
     return result;
 }
 
-// ---- set by the test side ----
-void start_trace();
-std::vector<TracedCall> stop_trace();
-std::vector<TracedCall> trace_so_far();
-// The call `name` answers `code` on its nth call (1-based, counted from the
-// first arming of the name), or on every call from the nth on when `sticky`.
-void arm_fault(const std::string& name, int nth, int32_t code, bool sticky);
-// Disarms every fault whose name begins with `prefix` ("" for all).
-void clear_faults(const std::string& prefix = "");
-
 }  // namespace mpi::core

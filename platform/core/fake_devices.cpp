@@ -14,25 +14,16 @@
 #include <string>
 
 #include "core/call_gate.h"
+#include "core/device_seam.h"
 #include "core/lasting.h"
 #include "core/unit.h"
 #include "hi_device.h"
 
 namespace mpi::core {
-namespace {
-
-// Fake descriptors live far above anything the process opens for real.
-constexpr int kFirstFakeFd = 1 << 20;
-
-struct Seam {
-    std::mutex lock;
-    std::set<std::string> absent;
-    std::map<int, const UnitDescriptor*> open_fds;  // fake fd -> driver
-    std::map<void*, std::pair<FakeDevice*, int>> mappings;  // fake mappings: device, map count
-    int next_fd = kFirstFakeFd;
-};
 
 Seam& seam() { return lasting<Seam>(); }
+
+namespace {
 
 // The driver behind a platform node; null for any other path.
 const UnitDescriptor* driver_at(const char* path) {
@@ -62,23 +53,6 @@ int request_result(int error) {
     if (error == 0) return 0;
     errno = error;
     return -1;
-}
-
-void set_device_present(const char* path, bool present) {
-    Seam& s = seam();
-    std::lock_guard<std::mutex> l(s.lock);
-    if (present)
-        s.absent.erase(path);
-    else
-        s.absent.insert(path);
-}
-
-int open_descriptors(const char* path) {
-    Seam& s = seam();
-    std::lock_guard<std::mutex> l(s.lock);
-    int n = 0;
-    for (const auto& [fd, driver] : s.open_fds) n += std::strcmp(driver->device_node, path) == 0;
-    return n;
 }
 
 std::string requests_of(const char* node) { return "ioctl " + std::string(node) + " "; }

@@ -1,5 +1,6 @@
 // The device seam: in-process stand-ins for the platform's kernel drivers
-// under /dev, one per driver unit of the table.
+// under /dev, one per driver unit of the table. A node the test side marks
+// absent fails to open with ENOENT, as a missing node would.
 #pragma once
 
 #include <sys/types.h>
@@ -24,11 +25,6 @@ public:
 
 // What a request answers: 0, or -1 with errno set to `error`.
 int request_result(int error);
-
-// A node marked absent fails to open with ENOENT, as a missing node would.
-void set_device_present(const char* path, bool present);
-// The open descriptors of a node (for tests that check for leaks).
-int open_descriptors(const char* path);
 
 // Driver requests go through the call gate's fault list, under the names
 // below: request number `nr` at `node`, and the same carrying the integer

@@ -1,7 +1,7 @@
 // The test view of the fake drivers under /dev: their logs and state, faults
 // armed on their requests (in the call gate's one fault list), missing nodes.
 #include "acodec/driver.h"
-#include "core/call_gate.h"
+#include "calls.h"
 #include "core/fake_devices.h"
 #include "inspect.h"
 #include "mipi_rx/driver.h"
@@ -19,8 +19,8 @@ namespace {
 // requests, its node present.
 void reload(const mpi::core::UnitDescriptor& driver) {
     driver.reset();
-    mpi::core::clear_faults(mpi::core::requests_of(driver.device_node));
-    mpi::core::set_device_present(driver.device_node, true);
+    clear_faults_of(mpi::core::requests_of(driver.device_node));
+    set_device_present(driver.device_node, true);
 }
 
 }  // namespace
@@ -33,11 +33,11 @@ std::vector<AcodecRequest> acodec_log() { return inspect(mpi::acodec::unit(), []
 AcodecState acodec_state() { return inspect(mpi::acodec::unit(), [](const AcodecDriver& d) { return d.state; }); }
 
 void acodec_fail(int nr, int nth, int err) { fail_call(mpi::core::request_name(mpi::acodec::kNode, nr), nth, err); }
-void acodec_set_present(bool present) { mpi::core::set_device_present(mpi::acodec::kNode, present); }
+void acodec_set_present(bool present) { set_device_present(mpi::acodec::kNode, present); }
 
 void acodec_reset() { reload(mpi::acodec::descriptor); }
 
-int acodec_open_descriptors() { return mpi::core::open_descriptors(mpi::acodec::kNode); }
+int acodec_open_descriptors() { return open_descriptors(mpi::acodec::kNode); }
 
 // ---- "/dev/hi_mipi" ---------------------------------------------------------
 
@@ -62,9 +62,9 @@ void mipi_rx_fail(int nr, int nth, int err, std::optional<int32_t> arg) {
     fail_call(arg ? mpi::core::request_name(node, nr, *arg) : mpi::core::request_name(node, nr), nth, err);
 }
 
-void mipi_rx_set_present(bool present) { mpi::core::set_device_present(mpi::mipi_rx::kNode, present); }
+void mipi_rx_set_present(bool present) { set_device_present(mpi::mipi_rx::kNode, present); }
 void mipi_rx_reset() { reload(mpi::mipi_rx::descriptor); }
-int mipi_rx_open_descriptors() { return mpi::core::open_descriptors(mpi::mipi_rx::kNode); }
+int mipi_rx_open_descriptors() { return open_descriptors(mpi::mipi_rx::kNode); }
 
 // ---- "/dev/hi_mipi_tx" ------------------------------------------------------
 
@@ -86,6 +86,6 @@ void mipi_tx_fail(unsigned request_nr, int nth, int error) {
 }
 
 bool mipi_tx_enabled() { return inspect(mpi::mipi_tx::unit(), [](const MipiTxDriver& d) { return d.enabled; }); }
-int mipi_tx_open_descriptors() { return mpi::core::open_descriptors(MIPI_TX_DEV_NAME); }
+int mipi_tx_open_descriptors() { return open_descriptors(MIPI_TX_DEV_NAME); }
 
 }  // namespace mpi_test

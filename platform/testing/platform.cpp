@@ -1,30 +1,18 @@
-// The test view of the whole model: the call trace, fault injection, stand-in
-// sinks, the unit table and the fresh start.
+// The test view of the whole model: stand-in sinks, the unit table, missing
+// nodes and the fresh start.
+#include <cstring>
+
 #include "core/bind_graph.h"
-#include "core/call_gate.h"
-#include "core/fake_devices.h"
+#include "core/device_seam.h"
+#include "core/graph_state.h"
 #include "core/lifecycle.h"
 #include "core/unit.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
+#include "inspect.h"
 #include "mpi_test.h"
 
 namespace mpi_test {
-
-void trace_start() { mpi::core::start_trace(); }
-std::vector<Call> trace_stop() { return mpi::core::stop_trace(); }
-std::vector<Call> trace_snapshot() { return mpi::core::trace_so_far(); }
-
-std::vector<std::string> call_names(const std::vector<Call>& calls) {
-    std::vector<std::string> names;
-    names.reserve(calls.size());
-    for (const Call& c : calls) names.push_back(c.name);
-    return names;
-}
-
-void fail_call(const std::string& name, int nth, int32_t code) { mpi::core::arm_fault(name, nth, code, false); }
-void fail_call_from(const std::string& name, int nth, int32_t code) { mpi::core::arm_fault(name, nth, code, true); }
-void clear_faults() { mpi::core::clear_faults(); }
 
 class StandIn::Receiver : public mpi::core::Receiver {
 public:
@@ -36,10 +24,22 @@ private:
 };
 
 StandIn::StandIn(MOD_ID_E module, Sink& sink) : module_(module), receiver_(std::make_unique<Receiver>(sink)) {
-    mpi::core::stand_in(module_, receiver_.get());
+    mpi::core::Graph& g = mpi::core::graph();
+    std::lock_guard<std::mutex> l(g.lock);
+    g.stand_ins[module_] = receiver_.get();
 }
 
-StandIn::~StandIn() { mpi::core::stand_in(module_, nullptr); }
+// The unit takes its pictures back once none is being handed to the stand-in.
+StandIn::~StandIn() {
+    mpi::core::Graph& g = mpi::core::graph();
+    std::unique_lock<std::mutex> l(g.lock);
+    g.stand_ins.erase(module_);
+    g.idle.wait(l, [&] {
+        for (const auto& b : g.bindings)
+            if (b->sink.enModId == module_ && b->in_flight) return false;
+        return true;
+    });
+}
 
 bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b) { return mpi::core::same_chn(a, b); }
 
@@ -63,7 +63,7 @@ void reset_platform() {
     HI_MPI_VB_Exit();
     for (const mpi::core::UnitDescriptor* u : mpi::core::units()) {
         if (u->reset) u->reset();
-        if (u->device_node) mpi::core::set_device_present(u->device_node, true);
+        if (u->device_node) set_device_present(u->device_node, true);
     }
 }
 
@@ -77,7 +77,21 @@ bool start_system() {
            HI_MPI_SYS_Init() == HI_SUCCESS;
 }
 
-void set_device_present(const char* path, bool present) { mpi::core::set_device_present(path, present); }
-int open_descriptors(const char* path) { return mpi::core::open_descriptors(path); }
+void set_device_present(const char* path, bool present) {
+    mpi::core::Seam& s = mpi::core::seam();
+    std::lock_guard<std::mutex> l(s.lock);
+    if (present)
+        s.absent.erase(path);
+    else
+        s.absent.insert(path);
+}
+
+int open_descriptors(const char* path) {
+    return inspect(mpi::core::seam(), [&](const mpi::core::Seam& s) {
+        int n = 0;
+        for (const auto& [fd, driver] : s.open_fds) n += std::strcmp(driver->device_node, path) == 0;
+        return n;
+    });
+}
 
 }  // namespace mpi_test

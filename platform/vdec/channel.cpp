@@ -287,18 +287,4 @@ HI_S32 Channel::release_frame(const VIDEO_FRAME_INFO_S& info) {
     return HI_SUCCESS;
 }
 
-Channel::Snapshot Channel::snapshot() {
-    std::lock_guard<std::mutex> l(lock_);
-    Snapshot v;
-    v.exists = exists_;
-    v.receiving = receiving_;
-    v.frame_buffers = static_cast<uint32_t>(buffer_phys_.size());
-    v.tmv_buffers = static_cast<uint32_t>(tmv_blocks_.index.size());
-    v.frame_pool = frame_blocks_.pool;
-    v.tmv_pool = tmv_blocks_.pool;
-    v.frames_taken = static_cast<uint32_t>(taken_.size());
-    v.last_picture = last_picture_;
-    return v;
-}
-
 }  // namespace mpi::vdec

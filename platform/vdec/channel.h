@@ -55,7 +55,19 @@ public:
         uint32_t frames_taken = 0;  // taken with GetFrame and not released yet
         core::PictureRef last_picture;
     };
-    Snapshot snapshot();
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        Snapshot v;
+        v.exists = exists_;
+        v.receiving = receiving_;
+        v.frame_buffers = static_cast<uint32_t>(buffer_phys_.size());
+        v.tmv_buffers = static_cast<uint32_t>(tmv_blocks_.index.size());
+        v.frame_pool = frame_blocks_.pool;
+        v.tmv_pool = tmv_blocks_.pool;
+        v.frames_taken = static_cast<uint32_t>(taken_.size());
+        v.last_picture = last_picture_;
+        return v;
+    }
 
 private:
     struct Packet {

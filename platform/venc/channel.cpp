@@ -260,21 +260,4 @@ HI_S32 Channel::send(const USER_FRAME_INFO_S& frame, HI_S32 ms) {
     }
 }
 
-Channel::Snapshot Channel::snapshot() {
-    std::lock_guard<std::mutex> l(lock_);
-    Snapshot v;
-    v.exists = exists_;
-    if (!exists_) return v;
-    v.receiving = receiving_;
-    v.attr = attr_;
-    v.pictures_received = received_;
-    v.pictures_dropped = dropped_;
-    v.pictures_encoded = encoded_;
-    v.streams_waiting = uint32_t(waiting_.size());
-    v.streams_held = uint32_t(held_.size());
-    v.rc_info_seen = rc_seen_;
-    v.last_rc_info = last_rc_;
-    return v;
-}
-
 }  // namespace mpi::venc

@@ -51,7 +51,22 @@ public:
         bool rc_info_seen = false;
         USER_RC_INFO_S last_rc_info{};
     };
-    Snapshot snapshot();
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        Snapshot v;
+        v.exists = exists_;
+        if (!exists_) return v;
+        v.receiving = receiving_;
+        v.attr = attr_;
+        v.pictures_received = received_;
+        v.pictures_dropped = dropped_;
+        v.pictures_encoded = encoded_;
+        v.streams_waiting = uint32_t(waiting_.size());
+        v.streams_held = uint32_t(held_.size());
+        v.rc_info_seen = rc_seen_;
+        v.last_rc_info = last_rc_;
+        return v;
+    }
 
 private:
     struct Input {
