@@ -11,12 +11,14 @@
 #include <cstring>
 #include <thread>
 
+#include "hi_aenc.h"
 #include "hi_device.h"
 #include "hi_mipi_tx.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "hi_vpss.h"
 #include "mpi_test.h"
+#include "mpi_test_audio.h"
 #include "mpi_test_mipi_tx.h"
 #include "mpi_test_vpss.h"
 
@@ -293,6 +295,44 @@ TEST_F(Platform, SysExitStopsEveryUnitProducersFirst) {
     HI_MPI_SYS_Exit();
     EXPECT_FALSE(mpi_test::vpss_group(2).created) << "the unit was stopped";
     EXPECT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS) << "a second exit finds nothing to stop";
+}
+
+// What outlives SYS and VB exit goes at the test side's fresh start, so that a
+// test runs the same however often and after whatever it runs.
+TEST_F(Platform, ResetBringsEveryUnitBackToItsStartState) {
+    start();
+    VB_CONFIG_S mod = one_pool(1000, 2);
+    ASSERT_EQ(HI_MPI_VB_SetModPoolConfig(VB_UID_VDEC, &mod), HI_SUCCESS);
+    HI_U64 phys = 0;
+    HI_VOID* vir = nullptr;
+    ASSERT_EQ(HI_MPI_SYS_MmzAlloc(&phys, &vir, nullptr, nullptr, 4096), HI_SUCCESS);
+    AENC_ENCODER_S encoder{};
+    encoder.enType = PAYLOAD_TYPE_E(77);
+    encoder.u32MaxFrmLen = 64;
+    encoder.pfnOpenEncoder = [](HI_VOID*, HI_VOID**) -> HI_S32 { return HI_SUCCESS; };
+    encoder.pfnEncodeFrm = [](HI_VOID*, const AUDIO_FRAME_S*, HI_U8*, HI_U32*) -> HI_S32 { return HI_SUCCESS; };
+    encoder.pfnCloseEncoder = [](HI_VOID*) -> HI_S32 { return HI_SUCCESS; };
+    HI_S32 handle;
+    ASSERT_EQ(HI_MPI_AENC_RegisterEncoder(&handle, &encoder), HI_SUCCESS);
+    const int fd = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mpi_dev_ioctl(fd, HI_MIPI_TX_ENABLE, nullptr), 0);
+    ASSERT_EQ(mpi_dev_close(fd), 0);
+    mpi_test::mipi_tx_fail(_IOC_NR(HI_MIPI_TX_ENABLE), 1, EIO);
+    mpi_test::set_device_present(MIPI_TX_DEV_NAME, false);
+
+    mpi_test::reset_platform();
+    VB_CONFIG_S cfg;
+    EXPECT_EQ(HI_MPI_VB_GetConfig(&cfg), HI_ERR_VB_NOT_CONFIG);
+    EXPECT_EQ(HI_MPI_VB_GetModPoolConfig(VB_UID_VDEC, &cfg), HI_ERR_VB_NOT_CONFIG);
+    EXPECT_TRUE(mpi_test::mmz_blocks().empty());
+    EXPECT_TRUE(mpi_test::aenc_registered().empty());
+    EXPECT_TRUE(mpi_test::mipi_tx_log().empty());
+    EXPECT_FALSE(mpi_test::mipi_tx_enabled());
+    const int again = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
+    ASSERT_GE(again, 0) << "the node is back";
+    EXPECT_EQ(mpi_dev_ioctl(again, HI_MIPI_TX_ENABLE, nullptr), 0) << "no fault armed";
+    EXPECT_EQ(mpi_dev_close(again), 0);
 }
 
 TEST_F(Platform, TraceAndFaultInjection) {
