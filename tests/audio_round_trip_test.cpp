@@ -1,13 +1,16 @@
 // Real sound through the audio module: a chirp fed to an input device goes
 // through an encoder channel into a file and through a decoder channel to an
 // output device. The file is read back with ffprobe and decoded with ffmpeg;
-// both it and what the output played must match the chirp.
+// both it and what the output played must match the chirp. The input's clock
+// is moved by the test, one frame once the one before has been taken, so
+// that a busy machine never makes the input outrun the stream worker.
 #include <gmock/gmock.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -80,6 +83,7 @@ struct Route {
 class AudioRoundTrip : public audio_test::AudioTest {
 protected:
     void SetUp() override {
+        mpi_test::virtual_clock(mpi_test::ClockUnit::ai, true);
         AudioTest::SetUp();
         dir_ = std::filesystem::temp_directory_path() /
                ("audio_round_trip_" + std::to_string(getpid()) + "_" +
@@ -89,6 +93,7 @@ protected:
     }
     void TearDown() override {
         AudioTest::TearDown();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::ai, false);
         std::filesystem::remove_all(dir_);
     }
 
@@ -98,7 +103,6 @@ protected:
         const AIO_ATTR_S attr = aio_attr(r.rate, r.mode, r.points);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAi(0, 2, &attr, r.rate, HI_FALSE, nullptr, 0), 0);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 2, &attr, r.rate, HI_FALSE), 0);
-        mpi_test::ai_clock_speed(0, 4.0);
         mpi_test::ao_clock_speed(0, 4.0);
     }
     void bind_channels() {
@@ -106,19 +110,42 @@ protected:
         ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 0), 0);
     }
 
-    // Feeds `frames` of chirp and waits for the stream worker to end by
-    // itself a second after the last packet; returns the chirp.
+    // Feeds `frames` of chirp, one input frame at a time, and waits for the
+    // stream worker to end by itself a second after the last packet; returns
+    // the chirp.
     std::vector<int16_t> pass_chirp(const Route& r, size_t frames) {
         const auto chirp = audio_test::chirp(frames, r.rate, r.channels());
         FILE* f = fopen(file_.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         EXPECT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 0, f), 0);
         mpi_test::ai_feed(0, 0, chirp);
+        const int64_t period_us = (int64_t(r.points) * 1000000 + int64_t(r.rate) - 1) / int64_t(r.rate);
+        for (uint64_t n = 1; n * r.points <= frames; ++n) {
+            mpi_test::advance_clock(mpi_test::ClockUnit::ai, period_us);
+            const bool taken = mpi_test::ai_wait_frames(0, 0, n, 20000) && wait_until([] {
+                const auto enc = mpi_test::aenc_channel(0);
+                return enc.queued == 0 && enc.taken == 0;
+            });
+            if (!taken) {
+                ADD_FAILURE() << "input frame " << n << " was not taken by the stream worker";
+                break;
+            }
+        }
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (gs_stSampleAenc[0].bStart != 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(gs_stSampleAenc[0].bStart, 0) << "the stream worker ends a second after the last packet";
         EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAencAdec(0), 0);
         return chirp;
+    }
+
+    // Polls `done` for up to 20 s.
+    static bool wait_until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     // The output's played sound against the chirp.

@@ -1,6 +1,7 @@
 // The overlay regions as the output compositor draws them.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "../core/picture.h"
@@ -15,6 +16,8 @@ struct WindowPlacement {
     RECT_S rect;
 };
 
+// Changes whenever what the overlays show may have changed.
+uint64_t overlay_generation();
 // Blends the regions shown on the given windows into the canvas, each window's
 // in layer order.
 void paint_overlays(core::ImageView& canvas, const std::vector<WindowPlacement>& windows);

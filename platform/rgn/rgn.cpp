@@ -146,6 +146,11 @@ void blend(ImageView& canvas, const Region& r, const OVERLAYEX_CHN_ATTR_S& a, in
 
 Rgn& unit() { return core::lasting<Rgn>(); }
 
+uint64_t overlay_generation() {
+    std::lock_guard<std::mutex> l(unit().lock);
+    return unit().generation;
+}
+
 void paint_overlays(ImageView& canvas, const std::vector<WindowPlacement>& windows) {
     std::lock_guard<std::mutex> l(unit().lock);
     for (const WindowPlacement& w : windows) {
@@ -174,6 +179,7 @@ const core::UnitDescriptor descriptor{
     .exit_order = 50,
     .shut_down = [] {
         std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
         unit().regions.clear();
     },
 };
@@ -195,6 +201,7 @@ HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
                     if (h < 0 || h >= RGN_HANDLE_MAX) return HI_ERR_RGN_INVALID_CHNID;
                     if (HI_S32 r = check_region_attr(*attr)) return r;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     if (unit().regions.count(h)) return HI_ERR_RGN_EXIST;
                     Region& r = unit().regions[h];
                     r.attr = *attr;
@@ -209,6 +216,7 @@ HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
 HI_S32 HI_MPI_RGN_Destroy(RGN_HANDLE h) {
     return gate("HI_MPI_RGN_Destroy", {h}, [&]() -> HI_S32 {
         std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
         Region* r;
         if (HI_S32 e = find_region(h, &r)) return e;
         unit().regions.erase(h);  // its attachments go with it
@@ -233,6 +241,7 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
                 [&]() -> HI_S32 {
                     if (!bmp || !bmp->pData) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     if (word(bmp->enPixelFormat) != r->attr.unAttr.stOverlayEx.enPixelFmt) return HI_ERR_RGN_ILLEGAL_PARAM;
@@ -261,6 +270,7 @@ HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     if (HI_S32 e = check_window(*chn)) return e;
@@ -276,6 +286,7 @@ HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
     return gate("HI_MPI_RGN_DetachFromChn", {h, c[0], c[1], c[2]}, [&]() -> HI_S32 {
         if (!chn) return HI_ERR_RGN_NULL_PTR;
         std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
         Region* r;
         if (HI_S32 e = find_region(h, &r)) return e;
         auto it = std::find_if(r->attachments.begin(), r->attachments.end(),
@@ -293,6 +304,7 @@ HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_C
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     Attachment* at = find_attachment(*r, *chn);

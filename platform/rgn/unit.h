@@ -2,6 +2,7 @@
 // are attached.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,7 @@ struct Region {
 struct Rgn {
     std::mutex lock;
     std::map<RGN_HANDLE, Region> regions;
+    uint64_t generation = 0;  // counts the calls that may change what the overlays show
 };
 
 // Never destroyed: the compositor may outlive exit().

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/call_gate.h"
+#include "../core/clock.h"
 #include "../core/picture.h"
 #include "../core/picture_pool.h"
 #include "../vb/blocks.h"
@@ -140,5 +141,16 @@ void reset_platform();
 // Resets the model and starts SYS over one small common pool, as tests and
 // benchmarks that need a running system do; false when a step fails.
 bool start_system();
+
+// ---- device clocks ------------------------------------------------------
+// The one clock of the devices (core/clock.h): each unit ticks on a Ticker.
+using mpi::core::ClockUnit;
+using mpi::core::Ticker;
+// A virtual time for the clocks of one unit (the output's frames, the input's
+// frames, the audio inputs' or outputs' periods), starting at 0 and moved
+// only by advance_clock. Set it before the devices start; off again, the
+// unit's clocks run in real time.
+void virtual_clock(ClockUnit unit, bool on);
+void advance_clock(ClockUnit unit, int64_t microseconds);
 
 }  // namespace mpi_test

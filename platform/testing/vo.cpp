@@ -2,6 +2,7 @@
 // pictures and the frame clocks) and HDMI.
 #include "hdmi/unit.h"
 #include "inspect.h"
+#include "mpi_test.h"
 #include "mpi_test_vo.h"
 #include "vo/compositor.h"
 #include "vo/unit.h"
@@ -31,6 +32,7 @@ VoDeviceState vo_device(int d) {
     mpi::vo::Compositor& c = *unit().compositor[d];
     s.compositor_running = c.running();
     s.frames = c.frames();
+    s.compositions = c.compositions();
     const mpi::vo::StreamCounts stream = c.stream_counts();
     s.stream_written = stream.written;
     s.stream_dropped = stream.dropped;
@@ -48,7 +50,7 @@ VoWindowState vo_window(int id, int c) {
     const bool valid = valid_layer(id) && c >= 0 && c < VO_MAX_CHN_NUM;
     return inspect_if<VoWindowState>(valid, unit(), [&](const Unit& u) {
         const mpi::vo::Window& w = u.layer[id].win[c];
-        return VoWindowState{w.configured, w.enabled, w.paused, w.attr, w.latest};
+        return VoWindowState{w.configured, w.enabled, w.paused, w.attr, w.pictures.newest()};
     });
 }
 
@@ -82,7 +84,7 @@ PictureRef vo_wait_frame(int d, int timeout_ms) {
 }
 
 void vo_hold_clock(bool held) { mpi::vo::hold_clock(held); }
-void vo_virtual_clock(bool on) { mpi::vo::use_virtual_clock(on); }
-void vo_advance_clock(int64_t microseconds) { mpi::vo::advance_virtual_clock(microseconds); }
+void vo_virtual_clock(bool on) { virtual_clock(ClockUnit::vo, on); }
+void vo_advance_clock(int64_t microseconds) { advance_clock(ClockUnit::vo, microseconds); }
 
 }  // namespace mpi_test

@@ -4,7 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "vdec/slice_kind.h"
+#include "vdec/picture_splitter.h"
 
 namespace mpi::vdec {
 namespace {
@@ -32,7 +32,7 @@ void count(int ret, DecodeErrors* errors) {
 
 }  // namespace
 
-Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
+Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order, size_t max_picture_bytes) {
     const AVCodec* codec = avcodec_find_decoder(codec_id(type));
     core::CodecContextPtr ctx = core::new_codec_context(codec);
     packet_ = core::new_packet();
@@ -42,9 +42,11 @@ Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
     if (decode_order) ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
     ctx_ = std::move(ctx);
-    if (type == PT_H264 || type == PT_H265) parser_.reset(av_parser_init(ctx_->codec_id));
-    hevc_ = type == PT_H265;
+    if (type == PT_H264 || type == PT_H265)
+        splitter_ = std::make_unique<PictureSplitter>(type == PT_H265, max_picture_bytes);
 }
+
+Codec::~Codec() = default;
 
 void Codec::set_decode_mode(VIDEO_DEC_MODE_E mode) {
     if (!ctx_) return;
@@ -72,10 +74,10 @@ DecodeErrors Codec::decode(AVPacket* packet, const FrameSink& out) {
     return errors;
 }
 
-DecodeErrors Codec::decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out) {
+DecodeErrors Codec::decode_unit(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
     av_packet_unref(packet_.get());
-    packet_->data = data;
-    packet_->size = size;
+    packet_->data = const_cast<uint8_t*>(data);
+    packet_->size = static_cast<int>(size);
     packet_->pts = pts;
     return decode(packet_.get(), out);
 }
@@ -85,60 +87,21 @@ static void add(DecodeErrors* total, const DecodeErrors& more) {
     total->unsupported += more.unsupported;
 }
 
-DecodeErrors Codec::gather(const uint8_t* unit, int size, int64_t pts, const uint8_t* rest, size_t rest_size,
-                           const FrameSink& out) {
-    DecodeErrors errors;
-    if (!picture_.empty() && first_slice_kind(unit, static_cast<size_t>(size), hevc_) != SliceKind::later) {
-        add(&errors, decode_gathered(out));
-    }
-    if (picture_.empty()) {
-        picture_pts_ = pts;
-    } else {
-        picture_.resize(picture_.size() - kInputPadding);
-    }
-    picture_.insert(picture_.end(), unit, unit + size);
-    picture_.resize(picture_.size() + kInputPadding, 0);
-    if (begins_picture(rest, rest_size, hevc_)) add(&errors, decode_gathered(out));
-    return errors;
-}
-
-DecodeErrors Codec::decode_gathered(const FrameSink& out) {
-    if (picture_.empty()) return {};
-    const DecodeErrors errors =
-        decode_unit(picture_.data(), static_cast<int>(picture_.size() - kInputPadding), picture_pts_, out);
-    picture_.clear();
-    return errors;
-}
-
-DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
+DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, bool ends_picture, const FrameSink& out) {
     DecodeErrors errors;
     if (!ctx_ || size == 0) return errors;
-    if (!parser_) return decode_unit(const_cast<uint8_t*>(data), static_cast<int>(size), pts, out);
-    while (size > 0) {
-        uint8_t* unit = nullptr;
-        int unit_size = 0;
-        const int used = av_parser_parse2(parser_.get(), ctx_.get(), &unit, &unit_size, data, static_cast<int>(size), pts,
-                                          AV_NOPTS_VALUE, 0);
-        if (used < 0) {
-            ++errors.format;
-            break;
-        }
-        data += used;
-        size -= static_cast<size_t>(used);
-        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, data, size, out));
-    }
+    if (!splitter_) return decode_unit(data, size, pts, out);
+    splitter_->add(data, size, pts, ends_picture,
+                   [&](const uint8_t* picture, size_t n, int64_t p) { add(&errors, decode_unit(picture, n, p, out)); });
     return errors;
 }
 
 DecodeErrors Codec::drain(const FrameSink& out) {
     DecodeErrors errors;
     if (!ctx_) return errors;
-    if (parser_) {
-        uint8_t* unit = nullptr;
-        int unit_size = 0;
-        av_parser_parse2(parser_.get(), ctx_.get(), &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, nullptr, 0, out));
-        add(&errors, decode_gathered(out));
+    if (splitter_) {
+        splitter_->flush(
+            [&](const uint8_t* picture, size_t n, int64_t p) { add(&errors, decode_unit(picture, n, p, out)); });
     }
     add(&errors, decode(nullptr, out));
     return errors;

@@ -1,5 +1,5 @@
 // VO unit: output devices, their video layers and the windows on a layer.
-// A window keeps the latest picture bound to it; the device's compositor
+// A window plays out the pictures bound to it (vo/playout.cpp); the device's compositor
 // (vo_compositor.cpp) shows it.
 #include <cstdlib>
 
@@ -176,9 +176,10 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     {
         std::lock_guard<std::mutex> l(lock);
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
-        Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
+        Layer& shown_on = layer[sink.s32DevId];
+        Window& w = shown_on.win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.latest = picture;
+        w.pictures.push(picture, shown_on.buf_len);
     }
     // A window may itself feed another window.
     deliver(sink, picture);
@@ -190,7 +191,7 @@ void Unit::rebound(const MPP_CHN_S& sink, const PictureRef& latest) {
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
         Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled) return;
-        w.latest = latest;
+        w.pictures.restart(latest);
     }
     if (latest) deliver(sink, latest);
 }
