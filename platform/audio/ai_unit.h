@@ -14,16 +14,11 @@
 
 namespace mpi::ai {
 
-using audio::HeldFrame;
-using audio::ReadySignal;
-using audio::Rechunker;
-using audio::Resampler;
-
 struct Channel {
     bool enabled = false;
     uint32_t resample_rate = 0;  // output rate while resampling
-    std::unique_ptr<Resampler> resampler;
-    std::unique_ptr<Rechunker> resampled;  // resampled sound cut into frames
+    std::unique_ptr<audio::Resampler> resampler;
+    std::unique_ptr<audio::Rechunker> resampled;  // resampled sound cut into frames
     int vqe_kind = 0;
     bool vqe_enabled = false;
     AI_RECORDVQE_CONFIG_S record_vqe{};
@@ -31,9 +26,9 @@ struct Channel {
     int talk_ao_dev = -1, talk_ao_chn = -1;
     AI_CHN_PARAM_S param{};
     std::deque<int16_t> fed;  // interleaved sound waiting for the clock
-    std::deque<std::shared_ptr<HeldFrame>> queue;
-    std::map<const HI_U8*, std::shared_ptr<HeldFrame>> taken;
-    ReadySignal ready;
+    std::deque<std::shared_ptr<audio::HeldFrame>> queue;
+    std::map<const HI_U8*, std::shared_ptr<audio::HeldFrame>> taken;
+    audio::ReadySignal ready;
     uint64_t frames = 0, dropped = 0;
 };
 

@@ -14,15 +14,10 @@
 
 namespace mpi::ao {
 
-using audio::HeldFrame;
-using audio::ReadySignal;
-using audio::Rechunker;
-using audio::Resampler;
-
 struct Channel {
     bool enabled = false;
     uint32_t resample_rate = 0;  // input rate while resampling
-    std::unique_ptr<Resampler> resampler;
+    std::unique_ptr<audio::Resampler> resampler;
     bool vqe_set = false, vqe_enabled = false;
     AO_VQE_CONFIG_S vqe{};
     std::deque<std::vector<int16_t>> queue;  // frames at the device's rate and channel count
