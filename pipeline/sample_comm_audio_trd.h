@@ -5,7 +5,7 @@
 // creator fills it, sets bStart and starts the worker; the worker reads
 // bStart once per pass and clears it when it leaves its loop. The thread
 // itself is kept by sample_comm_worker.h: bJoinable stays set until it has
-// been joined, also after it ended by itself, and bEnded tells that it did.
+// been joined, also after it ended by itself.
 #pragma once
 
 #include <pthread.h>
@@ -26,7 +26,6 @@ typedef struct {
     HI_S32 bSendAo;
     pthread_t tid;
     HI_BOOL bJoinable;
-    std::atomic<bool> bEnded;
 } SAMPLE_AI_S;
 
 typedef struct {
@@ -37,7 +36,6 @@ typedef struct {
     FILE* pfd;
     HI_S32 bSendAdChn;
     HI_BOOL bJoinable;
-    std::atomic<bool> bEnded;
 } SAMPLE_AENC_S;
 
 typedef struct {
@@ -46,7 +44,6 @@ typedef struct {
     FILE* pfd;
     pthread_t tid;
     HI_BOOL bJoinable;
-    std::atomic<bool> bEnded;
 } SAMPLE_ADEC_S;
 
 typedef struct {
@@ -54,7 +51,6 @@ typedef struct {
     std::atomic<HI_S32> bStart;
     pthread_t tid;
     HI_BOOL bJoinable;
-    std::atomic<bool> bEnded;
 } SAMPLE_AO_S;
 
 #define SAMPLE_AUDIO_AI_RECORDS (AI_DEV_MAX_NUM * AI_MAX_CHN_NUM)

@@ -24,7 +24,6 @@ bool VENC_ChnCountFits(const char* caller, HI_S32 s32Cnt);
 struct VENC_WORKER_S {
     pthread_t tid{};
     HI_BOOL bJoinable = HI_FALSE;
-    std::atomic<bool> bEnded{false};
 };
 
 // 0 when a new thread may start, EBUSY while the last one still runs; a

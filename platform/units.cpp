@@ -28,9 +28,8 @@ namespace core {
 std::span<const UnitDescriptor* const> units() { return kUnits; }
 
 const UnitDescriptor* unit_of(MOD_ID_E module) {
-    if (module == kNoModule) return nullptr;
     for (const UnitDescriptor* u : kUnits)
-        if (u->module == module) return u;
+        if (u->module != kNoModule && u->module == int(module)) return u;
     return nullptr;
 }
 

@@ -43,8 +43,8 @@ bool pair_allowed(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
     if (!carries_sound(source.enModId) && !carries_sound(sink.enModId)) return true;
     const UnitDescriptor* s = unit_of(sink.enModId);
     if (!s) return false;
-    for (MOD_ID_E from : s->sound_from)
-        if (from == source.enModId) return true;
+    for (int from : s->sound_from)
+        if (from == int(source.enModId)) return true;
     return false;
 }
 

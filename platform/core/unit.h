@@ -18,7 +18,7 @@ class FakeDevice;
 class Receiver;
 
 // Not a unit of the platform's module list (a driver, a library).
-constexpr MOD_ID_E kNoModule = MOD_ID_E(-1);
+constexpr int kNoModule = -1;
 
 // Device and channel numbers 0 to the given maxima; none when not `used`.
 struct AddressRange {
@@ -31,7 +31,7 @@ struct AddressRange {
 
 struct UnitDescriptor {
     const char* name = nullptr;
-    MOD_ID_E module = kNoModule;
+    int module = kNoModule;  // a MOD_ID_E
 
     // Bindings: the addresses at which the unit is a source and a sink, and
     // the addresses HI_MPI_SYS_SetMemConfig gives a memory zone.
@@ -40,7 +40,7 @@ struct UnitDescriptor {
     Receiver* (*receiver)() = nullptr;
     // Takes sound at its sink channels, from the units named here only.
     AudioReceiver* (*audio_receiver)() = nullptr;
-    std::array<MOD_ID_E, 2> sound_from{kNoModule, kNoModule};
+    std::array<int, 2> sound_from{kNoModule, kNoModule};
     // Produces or takes sound, never pictures.
     bool sound = false;
 
