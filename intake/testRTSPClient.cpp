@@ -16,6 +16,7 @@
 
 #include "RTSPUrl.hh"
 #include "stream_ring.h"
+#include "stream_support.h"
 
 message_info* fifo = nullptr;
 int rtspClientCount = 0;
@@ -274,6 +275,10 @@ DummySink::DummySink(UsageEnvironment& env, MediaSubsession& subsession, char co
     fStreamId = strDup(streamId);
     std::printf("sssssssssssssssssss %s\n", shown(fStreamId).c_str());
     fReceiveBuffer = new u_int8_t[DUMMY_SINK_RECEIVE_BUFFER_SIZE];
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
+        if (matchesSlot(k)) fSlots |= 1u << k;
+    }
+    checkParameterSets();
 }
 
 DummySink::~DummySink() {
@@ -289,12 +294,59 @@ void DummySink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned
 
 void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedBytes*/,
                                   struct timeval /*presentationTime*/, unsigned /*durationInMicroseconds*/) {
+    checkFrame(frameSize);
+    // Where access units begin and end: a new RTP time stamp begins one, the
+    // marker bit ends one (RFC 6184 5.1).
+    bool beginsUnit = false, endsUnit = false;
+    if (RTPSource* rtp = fSubsession.rtpSource()) {
+        beginsUnit = fHaveTimestamp && rtp->curPacketRTPTimestamp() != fLastTimestamp;
+        endsUnit = rtp->curPacketMarkerBit();
+        fHaveTimestamp = true;
+        fLastTimestamp = rtp->curPacketRTPTimestamp();
+    }
     for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
-        if (!matchesSlot(k)) continue;
+        if ((fSlots & (1u << k)) == 0) continue;
+        if (!fRefusal.empty()) {
+            reportRefusal(k);
+            continue;
+        }
         if (firststream[k] == 1) writeParameterSets(k);
-        if (firststream[k] == 0) routeFrame(k, frameSize);
+        if (firststream[k] == 0) routeFrame(k, frameSize, beginsUnit, endsUnit);
     }
     continuePlaying();
+}
+
+// A codec other than H.264, or pictures larger than a decoder channel takes,
+// as the session description announces them.
+void DummySink::checkParameterSets() {
+    fRefusal = codecRefusal(fSubsession.codecName());
+    fCodecRefused = !fRefusal.empty();
+    if (fCodecRefused) return;
+    unsigned count = 0;
+    SPropRecord* records = parseSPropParameterSets(fSubsession.attrVal_str("sprop-parameter-sets"), count);
+    for (unsigned i = 0; i < count && fRefusal.empty(); ++i) {
+        fRefusal = pictureSizeRefusal(records[i].sPropBytes, records[i].sPropLength);
+    }
+    for (unsigned i = 0; i < count; ++i) delete[] records[i].sPropBytes;
+    delete[] records;
+}
+
+// A sequence parameter set in the stream gives the picture size from now on.
+void DummySink::checkFrame(unsigned frameSize) {
+    if (fCodecRefused || frameSize == 0) return;
+    if ((fReceiveBuffer[0] & 0x1F) != 7) return;
+    std::string refusal = pictureSizeRefusal(fReceiveBuffer, frameSize);
+    if (refusal == fRefusal) return;
+    fRefusal = std::move(refusal);
+    fReportedSlots = 0;
+}
+
+// Once per source and reason; the source stays silent meanwhile.
+void DummySink::reportRefusal(int k) {
+    if (fReportedSlots & (1u << k)) return;
+    fReportedSlots |= 1u << k;
+    std::printf("source %d: %s\n", k + 1, fRefusal.c_str());
+    std::fflush(stdout);
 }
 
 // A video sink serves slot k when its stream URL contains the slot's URL. The
@@ -337,12 +389,14 @@ void DummySink::writeParameterSets(int k) {
     firststream[k] = 0;
 }
 
-void DummySink::routeFrame(int k, unsigned frameSize) {
+void DummySink::routeFrame(int k, unsigned frameSize, bool beginsUnit, bool endsUnit) {
     const int32_t visibility = sourceVisibility(fifo, k);
     if (visibility == -1) {  // shown: one start-code-prefixed unit into the ring
         pthread_mutex_lock(&mutex);
-        readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer, fifo->readerindex[k],
-                       fifo->writerindex[k], fifo, k);
+        if (beginsUnit) ringMarkUnitEnd(fifo, k);
+        const int written = readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer,
+                                           fifo->readerindex[k], fifo->writerindex[k], fifo, k);
+        if (written == 0 && endsUnit) ringMarkUnitEnd(fifo, k);
         pthread_mutex_unlock(&mutex);
     } else if (visibility == 1) {  // hidden: the frame is dropped and the ring emptied
         pthread_mutex_lock(&mutex);

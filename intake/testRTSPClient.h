@@ -2,6 +2,8 @@
 // loop, routing each source's H.264 NAL units into its ring of message_info.
 #pragma once
 
+#include <string>
+
 #include "BasicUsageEnvironment.hh"
 #include "liveMedia.hh"
 #include "message_info.h"
@@ -78,10 +80,24 @@ private:
     Boolean continuePlaying() override;
 
     bool matchesSlot(int k) const;
+    void checkParameterSets();
+    void checkFrame(unsigned frameSize);
+    void reportRefusal(int k);
     void writeParameterSets(int k);
-    void routeFrame(int k, unsigned frameSize);
+    void routeFrame(int k, unsigned frameSize, bool beginsUnit, bool endsUnit);
 
     u_int8_t* fReceiveBuffer;
     MediaSubsession& fSubsession;
     char* fStreamId;
+    // The slots this sink serves, one bit each: the slot URLs are fixed
+    // before any client exists, so they are matched once.
+    unsigned fSlots = 0;
+    // Why the decoders cannot show this stream ("" when they can), and the
+    // slots it has been reported for.
+    std::string fRefusal;
+    bool fCodecRefused = false;
+    unsigned fReportedSlots = 0;
+    // The RTP time stamp of the last frame: a new one begins an access unit.
+    bool fHaveTimestamp = false;
+    u_int32_t fLastTimestamp = 0;
 };

@@ -17,4 +17,5 @@ protected:
 private:
     H264Depacketizer fDepacketizer;
     uint32_t fCurrentTimestamp = 0;
+    bool fCurrentMarkerBit = false;
 };

@@ -29,6 +29,11 @@ struct RTPReceptionStats {
 class RTPSource : public FramedSource {
 public:
     unsigned char rtpPayloadFormat() const { return fPayloadFormat; }
+    // Of the packet that carried the frame last handed out (its last packet
+    // when the frame spanned several): the marker bit, which ends an access
+    // unit, and the RTP time stamp.
+    Boolean curPacketMarkerBit() const { return fCurPacketMarkerBit; }
+    u_int32_t curPacketRTPTimestamp() const { return fCurPacketRTPTimestamp; }
     unsigned timestampFrequency() const { return fTimestampFrequency; }
     const RTPReceptionStats& receptionStats() const { return fStats; }
     // For the RTCP instance: a sender report of the stream's sender arrived.
@@ -50,7 +55,7 @@ protected:
     virtual void processPayload(const RTPPacketView& packet, bool lossBefore) = 0;
     // The sender changed: forget any partial frame.
     virtual void resetPayloadState() {}
-    void queueFrame(const uint8_t* data, size_t size, uint32_t rtpTimestamp);
+    void queueFrame(const uint8_t* data, size_t size, uint32_t rtpTimestamp, bool markerBit);
 
 private:
     void doGetNextFrame() override;
@@ -66,6 +71,7 @@ private:
     struct Frame {
         std::vector<uint8_t> bytes;
         uint32_t rtpTimestamp;
+        bool markerBit;
     };
 
     int fSocket;
@@ -81,6 +87,8 @@ private:
     uint32_t fBaseTimestamp = 0;
     sockaddr_storage fSender{};
     bool fSenderKnown = false;
+    Boolean fCurPacketMarkerBit = False;
+    u_int32_t fCurPacketRTPTimestamp = 0;
 };
 
 // Any payload format: each RTP payload is one frame.

@@ -24,18 +24,21 @@ constexpr int kClipPictures = 60;
 constexpr int kIdrPeriod = 30;
 constexpr int kSlicesPerPicture = 8;
 
-struct ClipKind {
+// How the camera codes its pictures, beyond slices.
+struct Coding {
     const char* name;
+    std::string options;  // more x264 options
     int b_pictures;
-    bool delimiters;
 };
 
+void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
+
 // Two seconds of moving picture with noise, every picture cut into slices.
-Bytes moving_clip(const ClipKind& kind) {
+Bytes moving_clip(const Coding& coding) {
     return encode_clip("testsrc2=size=1920x1080:rate=30", kClipPictures,
-                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(kind.b_pictures) + " -g " +
+                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(coding.b_pictures) + " -g " +
                            std::to_string(kIdrPeriod) + " -x264-params scenecut=0:slices=" +
-                           std::to_string(kSlicesPerPicture) + (kind.delimiters ? ":aud=1" : ""),
+                           std::to_string(kSlicesPerPicture) + coding.options,
                        "h264");
 }
 
@@ -71,7 +74,7 @@ private:
     bool ok_ = false;
 };
 
-class IntakeToDecoder : public ::testing::TestWithParam<ClipKind> {};
+class IntakeToDecoder : public ::testing::TestWithParam<Coding> {};
 
 TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     const Bytes clip = moving_clip(GetParam());
@@ -129,11 +132,14 @@ TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     EXPECT_EQ(e.s32PicBufSizeErrSet, 0);
     EXPECT_EQ(console.find("can not find H264 start code"), std::string::npos) << console;
     EXPECT_EQ(intake.msg()->dropped[0], 0u);
+    EXPECT_EQ(intake.hasUnitType(0, 9), GetParam().options.find("aud=1") != std::string::npos)
+        << "the delimiters reach the ring as the camera sends them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, IntakeToDecoder,
-                         ::testing::Values(ClipKind{"PPictures", 0, false}, ClipKind{"BPictures", 2, false},
-                                           ClipKind{"Delimiters", 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codings, IntakeToDecoder,
+                         ::testing::Values(Coding{"Plain", "", 0}, Coding{"Delimiters", ":aud=1", 0},
+                                           Coding{"BPictures", "", 2},
+                                           Coding{"BPicturesAndDelimiters", ":aud=1", 2}),
+                         [](const ::testing::TestParamInfo<Coding>& info) { return info.param.name; });
 
 }  // namespace

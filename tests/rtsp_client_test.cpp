@@ -107,6 +107,29 @@ TEST(Scheduler, CallsSocketHandlersUntilTurnedOff) {
     close(fds[1]);
 }
 
+// A socket closed with its handler still on, and a new one that gets its
+// number: the new one's handler is called, the old one's never again.
+TEST(Scheduler, ANumberClosedWithItsHandlerOnServesTheNextSocket) {
+    Loop loop;
+    int old_fds[2], fds[2];
+    ASSERT_EQ(pipe(old_fds), 0);
+    PipeReader old_reader{old_fds[0]};
+    loop.scheduler->turnOnBackgroundReadHandling(old_fds[0], PipeReader::handler, &old_reader);
+    close(old_fds[0]);
+    close(old_fds[1]);
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fds[0], old_fds[0]) << "the lowest free number comes back";
+    PipeReader reader{fds[0]};
+    loop.scheduler->turnOnBackgroundReadHandling(fds[0], PipeReader::handler, &reader);
+    ASSERT_EQ(write(fds[1], "a", 1), 1);
+    loop.scheduler->SingleStep();
+    EXPECT_EQ(reader.calls, 1);
+    EXPECT_EQ(old_reader.calls, 0);
+    loop.scheduler->turnOffBackgroundReadHandling(fds[0]);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 void ignoreSignal(int) {}
 char gWatch;
 void setWatch(void*) { gWatch = 1; }

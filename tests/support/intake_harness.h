@@ -42,13 +42,20 @@ public:
 
     void open() { openSources(*env_); }
 
-    // Runs the event loop for `ms` milliseconds, or until `done` is true.
-    void runFor(int ms, const std::function<bool()>& done = nullptr) {
+    // Runs the event loop until `done` is true; false when `ms` milliseconds
+    // pass first.
+    bool runUntil(int ms, const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             scheduler_->SingleStep();
-            if (done && done()) return;
+            if (done()) return true;
         }
+        return done();
+    }
+
+    // Runs the event loop for `ms` milliseconds, or until `done` is true.
+    void runFor(int ms, const std::function<bool()>& done = nullptr) {
+        runUntil(ms, done ? done : [] { return false; });
     }
 
     message_info* msg() { return msg_.get(); }
