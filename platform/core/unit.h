@@ -1,8 +1,7 @@
 // What the core knows of a unit of the host model: one descriptor per unit,
 // every one of them listed in the unit table (units.cpp), the way a codec
-// library lists its codecs. SYS start and exit, the bind graph, the test
-// side's reset and the device seam walk the table; the core itself names no
-// unit.
+// library lists its codecs. SYS exit, the bind graph, the test side's reset
+// and the device seam walk the table; the core itself names no unit.
 #pragma once
 
 #include <array>

@@ -8,7 +8,6 @@
 #include "sys/unit.h"
 
 using namespace mpi::core;
-
 using namespace mpi::sys;
 
 extern "C" {
