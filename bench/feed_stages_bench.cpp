@@ -1,7 +1,8 @@
 // From the camera's packet to the decoder, stage by stage: nine cameras send
 // RTP over loopback (an in-process sender, 30 pictures a second, each picture
 // sent in one burst with the marker bit on its last packet, the cameras a
-// ninth of a picture interval apart); the stream intake writes their NAL
+// ninth of a picture interval apart; each NAL unit in packets of its own, or
+// small ones together in aggregation packets); the stream intake writes their NAL
 // units into the rings, and the nine stream-sending threads cut them into
 // access units and hand them to the host model's decoder channels.
 //
@@ -57,6 +58,7 @@ struct ClipKind {
     const char* name;
     std::string source;
     std::string codec;
+    bool aggregated = false;  // small NAL units share STAP-A packets
 };
 
 const ClipKind kKinds[] = {
@@ -66,6 +68,8 @@ const ClipKind kKinds[] = {
      "-c:v libx264 -preset ultrafast -bf 0 -g 30 -b:v 3M -x264-params slices=1:scenecut=0"},
     {"still, 4 slices", "testsrc=size=1280x720:rate=30",
      "-c:v libx264 -preset ultrafast -bf 0 -g 30 -crf 32 -x264-params slices=4:scenecut=0"},
+    {"still, 4 slices, aggregated", "testsrc=size=1280x720:rate=30",
+     "-c:v libx264 -preset ultrafast -bf 0 -g 30 -crf 32 -x264-params slices=4:scenecut=0", true},
 };
 
 // The pictures of a clip: the NAL units of each access unit.
@@ -131,7 +135,8 @@ void watch(message_info* msg, const std::vector<uint32_t>& ends, Times& t, const
 }
 
 // The cameras: picture i of stream s leaves at start + i intervals + s ninths of one.
-void send_pictures(const std::vector<std::vector<Bytes>>& pictures, const std::vector<unsigned>& ports, Times& t) {
+void send_pictures(const ClipKind& kind, const std::vector<std::vector<Bytes>>& pictures,
+                   const std::vector<unsigned>& ports, Times& t) {
     const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     std::vector<uint16_t> seq(kStreams, 1);
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100);
@@ -142,7 +147,11 @@ void send_pictures(const std::vector<std::vector<Bytes>>& pictures, const std::v
             to.sin_family = AF_INET;
             to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             to.sin_port = htons(static_cast<uint16_t>(ports[size_t(s)]));
-            for (const Bytes& p : rtp_access_unit(pictures[i], seq[size_t(s)], uint32_t(3000 * i))) {
+            const uint32_t timestamp = uint32_t(3000 * i);
+            const std::vector<Bytes> packets = kind.aggregated
+                                                   ? rtp_aggregated_access_unit(pictures[i], seq[size_t(s)], timestamp)
+                                                   : rtp_access_unit(pictures[i], seq[size_t(s)], timestamp);
+            for (const Bytes& p : packets) {
                 sendto(udp, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             }
             t.sent[size_t(s)][i] = Clock::now();
@@ -273,7 +282,7 @@ void run(const ClipKind& kind, int count) {
     const double threads_cpu_before = threads_cpu_seconds("VideoSendStream");
     const Clock::time_point begin = Clock::now();
     std::thread sender([&] {
-        send_pictures(pictures, ports, t);
+        send_pictures(kind, pictures, ports, t);
         sent = true;
     });
     intake.runFor(count * 34 + 10000, [&] { return sent.load(); });

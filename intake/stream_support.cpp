@@ -15,9 +15,9 @@ std::string codecRefusal(const char* codecName) {
 std::string pictureSizeRefusal(const uint8_t* sps, size_t size) {
     H264PictureSize picture;
     if (!h264SpsPictureSize(sps, size, &picture)) return "";
-    if (picture.width <= DECODER_MAX_WIDTH && picture.height <= DECODER_MAX_HEIGHT) return "";
+    if (picture.width <= DECODER_PICTURE_WIDTH && picture.height <= DECODER_PICTURE_HEIGHT) return "";
     char text[96];
     std::snprintf(text, sizeof text, "%ux%u is larger than the decoder's %ux%u", picture.width, picture.height,
-                  DECODER_MAX_WIDTH, DECODER_MAX_HEIGHT);
+                  DECODER_PICTURE_WIDTH, DECODER_PICTURE_HEIGHT);
     return text;
 }

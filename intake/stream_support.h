@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr unsigned DECODER_MAX_WIDTH = 1920;
-constexpr unsigned DECODER_MAX_HEIGHT = 1080;
+#include "decoder_picture.h"
 
 // Why video of the session description's codec (for example "H265") cannot
 // be shown, or "" when it can.

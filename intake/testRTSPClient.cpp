@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,13 @@ void printClientPorts(UsageEnvironment& env, const MediaSubsession& subsession) 
 }
 
 StreamClientState& stateOf(RTSPClient* rtspClient) { return static_cast<ourRTSPClient*>(rtspClient)->scs; }
+
+// The packet that carried the unit the subsession's source handed out last.
+std::optional<UnitPacket> packetOf(MediaSubsession& subsession) {
+    RTPSource* rtp = subsession.rtpSource();
+    if (rtp == nullptr) return std::nullopt;
+    return UnitPacket{rtp->curPacketRTPSeqNum(), rtp->curPacketRTPTimestamp(), rtp->curPacketMarkerBit() != 0};
+}
 
 }  // namespace
 
@@ -270,7 +278,7 @@ DummySink* DummySink::createNew(UsageEnvironment& env, MediaSubsession& subsessi
 }
 
 DummySink::DummySink(UsageEnvironment& env, MediaSubsession& subsession, char const* streamId)
-    : MediaSink(env), fSubsession(subsession) {
+    : MediaSink(env), fSubsession(subsession), fEnds(env.taskScheduler(), fifo) {
     std::printf("sssssssssssssssssss1 %s\n", shown(streamId).c_str());
     fStreamId = strDup(streamId);
     std::printf("sssssssssssssssssss %s\n", shown(fStreamId).c_str());
@@ -295,15 +303,7 @@ void DummySink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned
 void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedBytes*/,
                                   struct timeval /*presentationTime*/, unsigned /*durationInMicroseconds*/) {
     checkFrame(frameSize);
-    // Where access units begin and end: a new RTP time stamp begins one, the
-    // marker bit ends one (RFC 6184 5.1).
-    bool beginsUnit = false, endsUnit = false;
-    if (RTPSource* rtp = fSubsession.rtpSource()) {
-        beginsUnit = fHaveTimestamp && rtp->curPacketRTPTimestamp() != fLastTimestamp;
-        endsUnit = rtp->curPacketMarkerBit();
-        fHaveTimestamp = true;
-        fLastTimestamp = rtp->curPacketRTPTimestamp();
-    }
+    fEnds.unitArrives(packetOf(fSubsession));
     for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
         if ((fSlots & (1u << k)) == 0) continue;
         if (!fRefusal.empty()) {
@@ -311,9 +311,10 @@ void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedByt
             continue;
         }
         if (firststream[k] == 1) writeParameterSets(k);
-        if (firststream[k] == 0) routeFrame(k, frameSize, beginsUnit, endsUnit);
+        if (firststream[k] == 0) routeFrame(k, frameSize);
     }
-    continuePlaying();
+    continuePlaying();  // never closes this sink: the source only takes the request
+    fEnds.nextUnitRequested();
 }
 
 // A codec other than H.264, or pictures larger than a decoder channel takes,
@@ -389,14 +390,15 @@ void DummySink::writeParameterSets(int k) {
     firststream[k] = 0;
 }
 
-void DummySink::routeFrame(int k, unsigned frameSize, bool beginsUnit, bool endsUnit) {
+void DummySink::routeFrame(int k, unsigned frameSize) {
     const int32_t visibility = sourceVisibility(fifo, k);
     if (visibility == -1) {  // shown: one start-code-prefixed unit into the ring
         pthread_mutex_lock(&mutex);
-        if (beginsUnit) ringMarkUnitEnd(fifo, k);
-        const int written = readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer,
-                                           fifo->readerindex[k], fifo->writerindex[k], fifo, k);
-        if (written == 0 && endsUnit) ringMarkUnitEnd(fifo, k);
+        fEnds.beforeWrite(k);
+        if (readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer, fifo->readerindex[k],
+                           fifo->writerindex[k], fifo, k) == 0) {
+            fEnds.unitWritten(k);
+        }
         pthread_mutex_unlock(&mutex);
     } else if (visibility == 1) {  // hidden: the frame is dropped and the ring emptied
         pthread_mutex_lock(&mutex);

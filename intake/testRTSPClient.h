@@ -7,6 +7,7 @@
 #include "BasicUsageEnvironment.hh"
 #include "liveMedia.hh"
 #include "message_info.h"
+#include "picture_ends.h"
 #include "source_configure.h"
 
 constexpr unsigned DUMMY_SINK_RECEIVE_BUFFER_SIZE = 30000000;
@@ -84,7 +85,7 @@ private:
     void checkFrame(unsigned frameSize);
     void reportRefusal(int k);
     void writeParameterSets(int k);
-    void routeFrame(int k, unsigned frameSize, bool beginsUnit, bool endsUnit);
+    void routeFrame(int k, unsigned frameSize);
 
     u_int8_t* fReceiveBuffer;
     MediaSubsession& fSubsession;
@@ -97,7 +98,6 @@ private:
     std::string fRefusal;
     bool fCodecRefused = false;
     unsigned fReportedSlots = 0;
-    // The RTP time stamp of the last frame: a new one begins an access unit.
-    bool fHaveTimestamp = false;
-    u_int32_t fLastTimestamp = 0;
+    // Where the access units of the stream end in the rings.
+    PictureEnds fEnds;
 };

@@ -9,11 +9,11 @@ H264VideoRTPSource::H264VideoRTPSource(UsageEnvironment& env, int rtpSocket, uns
                                        unsigned timestampFrequency)
     : RTPSource(env, rtpSocket, payloadFormat, timestampFrequency),
       fDepacketizer([this](const uint8_t* nal, size_t size) {
-          queueFrame(nal, size, fCurrentTimestamp, fCurrentMarkerBit);
+          queueFrame(nal, size, *fCurrentPacket);
       }) {}
 
 void H264VideoRTPSource::processPayload(const RTPPacketView& packet, bool lossBefore) {
-    fCurrentTimestamp = packet.timestamp;
-    fCurrentMarkerBit = packet.marker;
+    fCurrentPacket = &packet;
     fDepacketizer.takePayload(packet.payload, packet.payloadSize, lossBefore);
+    fCurrentPacket = nullptr;
 }

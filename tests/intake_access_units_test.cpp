@@ -3,6 +3,7 @@
 // because the decoders cannot show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,43 +49,69 @@ void receive(IntakeHarness& h, Camera& camera, const std::function<bool()>& done
     h.runFor(50);
 }
 
-const Bytes kSlice = {0x41, 0x9A, 0x11, 0x22, 0x33}, kSei = {0x06, 0x05, 0x01, 0x80};
+// A first slice (first_mb_in_slice 0), two later slices of the same picture
+// and an SEI.
+const Bytes kSlice = {0x41, 0x9A, 0x11, 0x22, 0x33}, kSecondSlice = {0x41, 0x24, 0x44, 0x55},
+            kThirdSlice = {0x41, 0x28, 0x66}, kSei = {0x06, 0x05, 0x01, 0x80};
+
+// The ring bytes of these units, each with its start code.
+uint32_t ring_bytes(const std::vector<Bytes>& units) {
+    uint32_t n = 0;
+    for (const Bytes& u : units) n += 4 + uint32_t(u.size());
+    return n;
+}
 
 struct MarkCase {
     std::string what;
     std::vector<Bytes> packets;
-    size_t units;      // in the ring at the end
-    uint32_t unitend;  // the marked end, 0: none
+    size_t units;                 // in the ring at the end
+    std::vector<uint32_t> marks;  // the ends a reader saw marked, in order
+    // A reader looked while the first picture was half written, so a mark
+    // within it would have been seen.
+    bool looksInside = false;
 };
 
 TEST(IntakeAccessUnits, MarksWhereTheMarkerBitOrANewTimeStampEndsAnAccessUnit) {
-    const uint32_t slice = 4 + uint32_t(kSlice.size());
+    const uint32_t slice = ring_bytes({kSlice});
     uint16_t seq = 1;
     const Bytes big(3000, 0x55);
     Bytes fragmented = {0x65, 0x88};
     fragmented.insert(fragmented.end(), big.begin(), big.end());
-    Bytes stap = {0x18, 0, uint8_t(kSei.size())};
-    stap.insert(stap.end(), kSei.begin(), kSei.end());
-    stap.insert(stap.end(), {0, uint8_t(kSlice.size())});
-    stap.insert(stap.end(), kSlice.begin(), kSlice.end());
+    const Bytes sps = encoder_sps("1920x1080"), pps = {0x68, 0xCE, 0x3C, 0x80};
+    ASSERT_FALSE(sps.empty());
+    const std::vector<Bytes> picture = {kSlice, kSecondSlice, kThirdSlice};
+    const uint32_t whole = ring_bytes(picture);
     const MarkCase cases[] = {
-        {"a marked packet ends the unit at its last byte", {rtp(seq++, kSlice, 96, true, 3000)}, 1, slice},
+        {"a marked packet ends the unit at its last byte", {rtp(seq++, kSlice, 96, true, 3000)}, 1, {slice}},
         {"a fragmented unit ends with its last, marked packet", rtp_access_unit({fragmented}, seq, 3000), 1,
-         4 + uint32_t(fragmented.size())},
-        {"every unit of a marked aggregation packet carries its mark", {rtp(seq++, stap, 96, true, 3000)}, 2,
-         4 + uint32_t(kSei.size()) + slice},
+         {ring_bytes({fragmented})}},
+        {"a marked aggregation packet of a picture's slices is marked once, after its last slice",
+         {rtp(seq++, stap_a({kSei, kSlice, kSecondSlice, kThirdSlice}), 96, true, 3000)}, 4,
+         {ring_bytes({kSei}) + whole}, true},
+        {"aggregated parameter sets, then single slices: marked once, after the last slice",
+         {rtp(seq++, stap_a({sps, pps}), 96, false, 3000), rtp(seq++, kSlice, 96, false, 3000),
+          rtp(seq++, kSecondSlice, 96, false, 3000), rtp(seq++, kThirdSlice, 96, true, 3000)},
+         5, {ring_bytes({sps, pps}) + whole}, true},
+        {"two aggregated pictures back to back are marked apart",
+         {rtp(seq++, stap_a(picture), 96, true, 3000), rtp(seq++, stap_a(picture), 96, true, 6000)}, 6,
+         {whole, 2 * whole}, true},
         {"a new time stamp ends the unit before it",
-         {rtp(seq++, kSlice, 96, false, 3000), rtp(seq++, kSlice, 96, false, 6000)}, 2, slice},
+         {rtp(seq++, kSlice, 96, false, 3000), rtp(seq++, kSlice, 96, false, 6000)}, 2, {slice}},
         {"without a marker or a new time stamp no end is known",
-         {rtp(seq++, kSlice, 96, false, 3000), rtp(seq++, kSlice, 96, false, 3000)}, 2, 0},
+         {rtp(seq++, kSlice, 96, false, 3000), rtp(seq++, kSlice, 96, false, 3000)}, 2, {}},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.what);
         Camera camera(description("H264", "packetization-mode=1"), c.packets);
         IntakeHarness h;
-        receive(h, camera, [&] { return h.units(0).size() >= c.units && h.msg()->unitend[0] == c.unitend; });
+        receive(h, camera, [&] { return h.units(0).size() >= c.units && h.marksSeen(0) == c.marks; });
         EXPECT_EQ(h.units(0).size(), c.units);
-        EXPECT_EQ(h.msg()->unitend[0], c.unitend);
+        EXPECT_EQ(h.marksSeen(0), c.marks);
+        if (!c.looksInside) continue;
+        const auto& looks = h.looks(0);
+        EXPECT_TRUE(std::any_of(looks.begin(), looks.end(),
+                                [&](const IntakeHarness::Look& l) { return l.written > 0 && l.written < c.marks[0]; }))
+            << "no look fell inside the first picture";
     }
 }
 

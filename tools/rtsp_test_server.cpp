@@ -7,6 +7,7 @@
 //       [--slices N] [--bframes N] [--timestamps-file PATH]
 //       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
 //       [--stop-after SECONDS] [--url-file PATH] [--parameter-sets key-picture|every-slice]
+//       [--aggregate none|zero-latency|max-stap]
 //
 // The numbered patterns show each picture's number as a bar code
 // (picture_number.h), over SMPTE colour bars that scroll by two pixels a
@@ -26,6 +27,11 @@
 // The parameter sets go once before every key picture; with
 // --parameter-sets every-slice the payloader repeats them before every slice
 // of a key picture, as GStreamer-based cameras send them by default.
+//
+// --aggregate is the payloader's aggregation of small NAL units into STAP-A
+// packets: none (the default), zero-latency (up to the first slice), or
+// max-stap (as many units of one picture as fit a packet, the way FFmpeg's
+// RTP muxer also sends small slices).
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
@@ -62,6 +68,7 @@ struct Options {
     int stopAfterSeconds = 0;
     std::string urlFile;
     std::string parameterSets = "key-picture";
+    std::string aggregate = "none";
 };
 
 Options gOptions;
@@ -75,7 +82,7 @@ bool numbered(const Options& o) { return o.pattern == "numbered" || o.pattern ==
                  "          [--slices N] [--bframes N] [--timestamps-file PATH]\n"
                  "          [--file PATH] [--content-base keep|none]\n"
                  "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n"
-                 "          [--parameter-sets key-picture|every-slice]\n",
+                 "          [--parameter-sets key-picture|every-slice] [--aggregate none|zero-latency|max-stap]\n",
                  prog);
     std::exit(2);
 }
@@ -111,11 +118,13 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--stop-after") o.stopAfterSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--url-file") o.urlFile = v;
         else if (opt == "--parameter-sets") o.parameterSets = v;
+        else if (opt == "--aggregate") o.aggregate = v;
         else usage(argv[0]);
     }
     if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball" && !numbered(o)) usage(argv[0]);
     if (o.contentBase != "keep" && o.contentBase != "none") usage(argv[0]);
     if (o.parameterSets != "key-picture" && o.parameterSets != "every-slice") usage(argv[0]);
+    if (o.aggregate != "none" && o.aggregate != "zero-latency" && o.aggregate != "max-stap") usage(argv[0]);
     return o;
 }
 
@@ -124,7 +133,8 @@ Options parse_options(int argc, char** argv) {
 // slice of a key picture.
 std::string payloader() {
     const char* interval = gOptions.parameterSets == "every-slice" ? "-1" : "0";
-    return std::string(" ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=") + interval + " )";
+    return std::string(" ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=") + interval +
+           " aggregate-mode=" + gOptions.aggregate + " )";
 }
 
 // The file's pictures, timed by the parser at the stated rate; the file
