@@ -5,7 +5,7 @@
 // Target: 30 pictures a second take under 5% of one core (1.67 ms a picture).
 #include <benchmark/benchmark.h>
 
-#include "vi/test_pattern.h"
+#include "mpi_test_vi.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ void report(benchmark::State& state) {
 
 void BM_ViTestPattern1080pReused(benchmark::State& state) {
     state.SetLabel("as the input makes them: the frame before let go, its memory reused");
-    mpi::vi::TestPatternFrames frames;
+    mpi_test::TestPatternFrames frames;
     uint32_t frame = 0;
     for (auto _ : state) {
-        mpi::core::PictureRef p = frames.make(1920, 1080, frame, frame);
+        mpi_test::PictureRef p = frames.make(1920, 1080, frame, frame);
         ++frame;
         benchmark::DoNotOptimize(p->plane[0]);
     }
@@ -32,7 +32,7 @@ void BM_ViTestPattern1080pAfresh(benchmark::State& state) {
     state.SetLabel("each picture in memory of its own, copied whole from the background");
     uint32_t frame = 0;
     for (auto _ : state) {
-        mpi::core::PictureRef p = mpi::vi::make_vi_test_pattern(1920, 1080, frame++);
+        mpi_test::PictureRef p = mpi_test::make_vi_test_pattern(1920, 1080, frame++);
         benchmark::DoNotOptimize(p->plane[0]);
     }
     report(state);

@@ -7,9 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/resample_rows.h"
-#include "core/resampler.h"
-#include "core/scaler.h"
+#include "mpi_test_scaler.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -17,10 +15,10 @@ extern "C" {
 
 namespace {
 
-using mpi::core::Image;
-using mpi::core::ImageView;
-using mpi::core::Picture;
-using mpi::core::PictureRef;
+using mpi_test::Image;
+using mpi_test::ImageView;
+using mpi_test::Picture;
+using mpi_test::PictureRef;
 
 struct Sizes {
     uint32_t src_w, src_h, dst_w, dst_h;
@@ -41,7 +39,7 @@ const Sizes kOddSizes[] = {{1918, 1078, 382, 214}, {101, 61, 37, 23}, {64, 48, 1
 
 template <class Fill>
 PictureRef picture(uint32_t w, uint32_t h, Fill fill) {
-    return mpi::core::make_picture(w, h, [&](ImageView& v) {
+    return mpi_test::make_picture(w, h, [&](ImageView& v) {
         for (int p = 0; p < 3; ++p) {
             const uint32_t pw = p ? v.chroma_width() : v.width, ph = p ? v.chroma_height() : v.height;
             for (uint32_t y = 0; y < ph; ++y)
@@ -70,7 +68,7 @@ PictureRef moving_scene(uint32_t w, uint32_t h, int f) {
     });
 }
 
-Image draw(mpi::core::Scaler& scaler, const Picture& src, uint32_t w, uint32_t h) {
+Image draw(mpi_test::Scaler& scaler, const Picture& src, uint32_t w, uint32_t h) {
     Image out(w, h);
     scaler.scale(src, out.view());
     return out;
@@ -121,7 +119,7 @@ class WindowSizes : public testing::TestWithParam<Sizes> {};
 // close to it as the fast bilinear scaling it replaced, frame after frame.
 TEST_P(WindowSizes, MovingDetailAliasesNoMoreThanFastBilinearScaling) {
     const Sizes s = GetParam();
-    mpi::core::Scaler ours;
+    mpi_test::Scaler ours;
     double ours_db = 0, fast_db = 0;
     constexpr int kFrames = 4;
     for (int f = 0; f < kFrames; ++f) {
@@ -137,10 +135,10 @@ class AnySizes : public testing::TestWithParam<Sizes> {};
 
 // The SIMD forms are only a faster way to the same bytes.
 TEST_P(AnySizes, SimdAndPortableFormsGiveTheSameBytes) {
-    if (!mpi::core::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
+    if (!mpi_test::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
     const Sizes s = GetParam();
     const PictureRef src = noise(s.src_w, s.src_h, s.dst_w);
-    mpi::core::Resampler simd(true), portable(false);
+    mpi_test::Resampler simd(true), portable(false);
     Image a(s.dst_w, s.dst_h), b(s.dst_w, s.dst_h);
     ASSERT_TRUE(simd.scale(*src, a.view()));
     ASSERT_TRUE(portable.scale(*src, b.view()));
@@ -155,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Odd, AnySizes, testing::ValuesIn(kOddSizes), kName);
 // Rows blended with any number of taps: the SIMD form gives the portable one's
 // bytes, also over widths that leave a part of sixteen pixels at the end.
 TEST(PictureScaler, BlendedRowsAreTheSameInBothForms) {
-    if (!mpi::core::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
+    if (!mpi_test::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
     std::mt19937 rng(7);
-    for (uint32_t taps = 1; taps <= mpi::core::kMaxTaps; ++taps) {
+    for (uint32_t taps = 1; taps <= mpi_test::kMaxTaps; ++taps) {
         for (const uint32_t width : {5u, 16u, 100u, 1920u}) {
             std::vector<std::vector<uint8_t>> rows(taps, std::vector<uint8_t>(width));
             std::vector<const uint8_t*> pointers;
@@ -167,12 +165,12 @@ TEST(PictureScaler, BlendedRowsAreTheSameInBothForms) {
             }
             // Weights adding up to one, a zero among them now and then.
             std::vector<int16_t> weights(taps, 0);
-            int left = mpi::core::kWeightOne;
+            int left = mpi_test::kWeightOne;
             for (uint32_t t = 0; t + 1 < taps; ++t) left -= weights[t] = int16_t(rng() % (left / 2 + 1));
             weights[taps - 1] = int16_t(left);
             std::vector<uint8_t> simd(width), portable(width);
-            mpi::core::blend_rows(pointers.data(), weights.data(), taps, width, simd.data(), true);
-            mpi::core::blend_rows(pointers.data(), weights.data(), taps, width, portable.data(), false);
+            mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, simd.data(), true);
+            mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, portable.data(), false);
             EXPECT_EQ(simd, portable) << taps << " taps, " << width << " pixels";
         }
     }
@@ -186,7 +184,7 @@ TEST(PictureScaler, FlatColourStaysExact) {
         for (const Sizes& s : list) {
             SCOPED_TRACE(name(s));
             const PictureRef src = picture(s.src_w, s.src_h, [](int p, uint32_t, uint32_t) { return uint8_t(p ? 90 + p : 201); });
-            mpi::core::Scaler scaler;
+            mpi_test::Scaler scaler;
             const Image out = draw(scaler, *src, s.dst_w, s.dst_h);
             size_t wrong = 0;
             each_pixel(out.view(), [&](int p, uint32_t, uint32_t, uint8_t v) { wrong += v != (p ? 90 + p : 201); });
@@ -200,7 +198,7 @@ TEST(PictureScaler, FlatColourStaysExact) {
 // turn into a pattern of whichever columns were picked.
 TEST(PictureScaler, FineColumnsShrunkAlongTheRowsAverageOut) {
     const PictureRef src = picture(1920, 1080, [](int p, uint32_t x, uint32_t) { return uint8_t(p ? 128 : x % 2 ? 216 : 16); });
-    mpi::core::Scaler scaler;
+    mpi_test::Scaler scaler;
     const Image out = draw(scaler, *src, 384, 216);
     int lo = 255, hi = 0;
     each_pixel(out.view(), [&](int p, uint32_t, uint32_t, uint8_t v) {
@@ -222,7 +220,7 @@ TEST(PictureScaler, EdgesKeepTheirPlace) {
             const uint32_t sx = p ? 2 * x : x, sy = p ? 2 * y : y;
             return uint8_t(p ? 128 : (sx * 8 < s.src_w * 3 || sy * 8 < s.src_h * 5) ? 20 : 220);
         });
-        mpi::core::Scaler scaler;
+        mpi_test::Scaler scaler;
         const Image out = draw(scaler, *src, s.dst_w, s.dst_h);
         const ImageView& v = out.view();
         const uint32_t ex = s.dst_w * 3 / 8, ey = s.dst_h * 5 / 8, y = v.height - 1, x = v.width - 1;
@@ -236,10 +234,10 @@ TEST(PictureScaler, EdgesKeepTheirPlace) {
 // Sizes too far apart for our filters go to libswscale, and are drawn all the same.
 TEST(PictureScaler, SizesBeyondOurFiltersAreStillScaled) {
     const PictureRef src = picture(1920, 1080, [](int p, uint32_t, uint32_t) { return uint8_t(p ? 100 : 180); });
-    mpi::core::Resampler own;
+    mpi_test::Resampler own;
     Image out(40, 24);
     EXPECT_FALSE(own.scale(*src, out.view())) << "48:1 needs more taps than ours have";
-    mpi::core::Scaler scaler;
+    mpi_test::Scaler scaler;
     const Image drawn = draw(scaler, *src, 40, 24);
     size_t wrong = 0;
     each_pixel(drawn.view(), [&](int p, uint32_t, uint32_t, uint8_t v) { wrong += std::abs(v - (p ? 100 : 180)) > 1; });

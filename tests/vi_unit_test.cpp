@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "hi_vi.h"
-#include "vi/test_pattern.h"
 #include "vi_test_support.h"
 
 namespace {
@@ -121,15 +120,15 @@ TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
     // Colour bars across the top: sample the middle of each bar.
     for (int i = 0; i < 7; ++i) {
         uint8_t rgb[3];
-        mpi::vi::vi_test_pattern_bar_rgb(i, rgb);
-        const mpi::core::Yuv want = mpi::core::rgb_to_yuv(rgb[0], rgb[1], rgb[2]);
-        const mpi::core::Yuv got = a->at(uint32_t(1920 * (2 * i + 1) / 14), 300);
+        mpi_test::vi_test_pattern_bar_rgb(i, rgb);
+        const mpi_test::Yuv want = mpi_test::rgb_to_yuv(rgb[0], rgb[1], rgb[2]);
+        const mpi_test::Yuv got = a->at(uint32_t(1920 * (2 * i + 1) / 14), 300);
         EXPECT_EQ(got.y, want.y) << "bar " << i;
         EXPECT_EQ(got.u, want.u) << "bar " << i;
     }
     // The block moves between frames.
-    const RECT_S ra = mpi::vi::vi_test_pattern_block(1920, 1080, a->time_ref / 2);
-    const RECT_S rb = mpi::vi::vi_test_pattern_block(1920, 1080, b->time_ref / 2);
+    const RECT_S ra = mpi_test::vi_test_pattern_block(1920, 1080, a->time_ref / 2);
+    const RECT_S rb = mpi_test::vi_test_pattern_block(1920, 1080, b->time_ref / 2);
     EXPECT_NE(ra.s32X, rb.s32X);
     EXPECT_EQ(a->at(uint32_t(ra.s32X + 4), uint32_t(ra.s32Y + 4)).y, 235);
     EXPECT_EQ(b->at(uint32_t(ra.s32X + 4), uint32_t(ra.s32Y + 4)).y == 235, rb.s32X <= ra.s32X + 4);
@@ -140,7 +139,7 @@ TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
     EXPECT_EQ(mpi_test::vi_last_picture(2, 0), nullptr);
 }
 
-bool same_pixels(const mpi::core::Picture& a, const mpi::core::Picture& b) {
+bool same_pixels(const mpi_test::Picture& a, const mpi_test::Picture& b) {
     for (int p = 0; p < 3; ++p) {
         const uint32_t w = p ? (a.width + 1) / 2 : a.width, h = p ? (a.height + 1) / 2 : a.height;
         for (uint32_t y = 0; y < h; ++y)
@@ -154,12 +153,12 @@ bool same_pixels(const mpi::core::Picture& a, const mpi::core::Picture& b) {
 // what a frame made afresh shows.
 TEST(ViTestPattern, FramesInReusedMemoryMatchFramesMadeAfresh) {
     for (const SIZE_S size : {SIZE_S{1920, 1080}, SIZE_S{642, 362}}) {
-        mpi::vi::TestPatternFrames frames;
+        mpi_test::TestPatternFrames frames;
         std::vector<mpi_test::PictureRef> held;
         std::set<const uint8_t*> memories;
         for (uint32_t f = 0; f < 60; ++f) {
             const mpi_test::PictureRef made = frames.make(size.u32Width, size.u32Height, f, f);
-            const mpi_test::PictureRef fresh = mpi::vi::make_vi_test_pattern(size.u32Width, size.u32Height, f, f);
+            const mpi_test::PictureRef fresh = mpi_test::make_vi_test_pattern(size.u32Width, size.u32Height, f, f);
             ASSERT_TRUE(same_pixels(*made, *fresh)) << size.u32Width << "x" << size.u32Height << " frame " << f;
             EXPECT_EQ(made->time_ref, 2 * f);
             if (f % 7 == 3) held.push_back(made);

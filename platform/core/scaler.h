@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
+#include "libav.h"
 #include "picture.h"
 #include "resampler.h"
-
-struct SwsContext;
 
 namespace mpi::core {
 
@@ -16,11 +15,6 @@ namespace mpi::core {
 // stream of pictures of one size to one target size sets them up once.
 class Scaler {
 public:
-    Scaler() = default;
-    Scaler(const Scaler&) = delete;
-    Scaler& operator=(const Scaler&) = delete;
-    ~Scaler();
-
     // Scales the whole of `src` into the whole of `dst`.
     void scale(const Picture& src, const ImageView& dst);
     // `src` at width x height: `src` itself when it already has that size.
@@ -28,7 +22,7 @@ public:
 
 private:
     Resampler own_;
-    SwsContext* context_ = nullptr;
+    SwsPtr context_;
 };
 
 }  // namespace mpi::core

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/picture.h"
+#include "../core/picture.h"
 #include "hi_video.h"
 
 namespace mpi::vi {
