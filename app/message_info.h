@@ -19,6 +19,7 @@ struct message_info {
     uint32_t buffend[RING_COUNT];       // end mark of the current lap of ring k
     uint32_t generation[RING_COUNT];    // bumped whenever ring k is emptied
     uint32_t dropped[RING_COUNT];       // units ring k could not take
+    int64_t drop_reported[RING_COUNT];  // when a drop of ring k was last reported (time(), seconds)
 };
 
 // Guards the ring indexes, end marks and generations, every ring write, and
