@@ -18,6 +18,7 @@
 #include "support/audio_fixture.h"
 #include "support/command_output.h"
 #include "support/audio_signal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -63,15 +64,7 @@ class AudioRoundTrip : public audio_test::AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("audio_round_trip_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        file_ = dir_ / "stream";
-    }
-    void TearDown() override {
-        AudioTest::TearDown();
-        std::filesystem::remove_all(dir_);
+        ASSERT_TRUE(dir_.ok());
     }
 
     // Input 0 and output 0 on the route's attributes, input channel 0 bound
@@ -113,7 +106,8 @@ protected:
         RecordProperty("played_snr_db", std::to_string(m.snr_db));
     }
 
-    std::filesystem::path dir_, file_;
+    TempDir dir_{"audio_round_trip_"};
+    const std::filesystem::path file_ = dir_.file("stream");
 };
 
 struct AacCase {

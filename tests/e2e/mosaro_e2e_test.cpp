@@ -172,9 +172,9 @@ protected:
 
     void start(int streams, int urls, const std::map<std::string, std::string>& extra_env = {},
                const std::vector<std::string>& server_args = {}) {
-        char dir[] = "/tmp/mosaro-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        work_ = dir;
+        dir_ = std::make_unique<TempDir>("mosaro-e2e-");
+        ASSERT_TRUE(dir_->ok());
+        work_ = dir_->path();
         std::vector<std::string> server_argv = {RTSP_TEST_SERVER, "--streams", std::to_string(streams), "--width",
                                                 "160", "--height", "96", "--url-file", work_ + "/urls"};
         server_argv.insert(server_argv.end(), server_args.begin(), server_args.end());
@@ -197,7 +197,7 @@ protected:
         mosaro_.reset();
         tap_.reset();
         server_.reset();
-        if (!work_.empty()) std::system(("rm -rf " + work_).c_str());
+        dir_.reset();
     }
 
     void command(const std::string& name) {
@@ -276,6 +276,7 @@ protected:
 
     static std::string tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
+    std::unique_ptr<TempDir> dir_;
     std::string work_;
     std::unique_ptr<ChildProcess> server_, mosaro_;
     std::unique_ptr<Y4mTap> tap_;
