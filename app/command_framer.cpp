@@ -1,21 +1,16 @@
 #include "command_framer.h"
 
-namespace {
-constexpr unsigned char kHeaderByte = 0x01;
-constexpr int kHeaderSize = 7;
-}  // namespace
+#include <string.h>
 
 const unsigned char* CommandFramer::take(unsigned char byte) {
-    if (byte == kHeaderByte) {
-        // A longer run of header bytes means stray ones in front: the record
-        // starts with the last seven.
-        if (header_ < kHeaderSize) ++header_;
-        return nullptr;
+    record_[held_++] = byte;
+    if (held_ < FIFO_CMD_SIZE) return nullptr;
+    if (isCommandRecord(record_)) {
+        held_ = 0;
+        return record_;
     }
-    const bool complete = header_ == kHeaderSize;
-    header_ = 0;
-    if (!complete) return nullptr;  // a stray byte
-    for (int i = 0; i < kHeaderSize; ++i) record_[i] = kHeaderByte;
-    record_[kHeaderSize] = byte;
-    return record_;
+    // No record starts at the first byte: look again one byte further on.
+    memmove(record_, record_ + 1, FIFO_CMD_SIZE - 1);
+    held_ = FIFO_CMD_SIZE - 1;
+    return nullptr;
 }

@@ -23,19 +23,6 @@ constexpr int kBigWindow = 9;
 constexpr useconds_t kReadRetryPause = 100 * 1000;
 constexpr int kPartialRecordMs = 250;
 
-bool headerValid(const unsigned char* record) {
-    for (int i = 0; i < 7; ++i)
-        if (record[i] != 0x01) return false;
-    return true;
-}
-
-bool isLayoutCommand(int cmd) {
-    return cmd == CMD_CONFIRM || cmd == CMD_NINE_PLUS_ONE || cmd == CMD_PAGE_1_4 || cmd == CMD_PAGE_5_8 ||
-           cmd == CMD_PAGE_6_9;
-}
-
-bool isCursorCommand(int cmd) { return cmd >= CMD_RIGHT && cmd <= CMD_UP; }
-
 void redraw(int window, int winclass, int titlecode, int selected) {
     QV_OSD_Destory1(window, 0, 0);
     QV_OSD_Init(window, winclass, titlecode, selected);
@@ -165,7 +152,7 @@ void handleCommandRecord(const unsigned char* record, message_info* msg, FILE* l
         if (cmd == CMD_NINE_PLUS_ONE) *pending = 199;
         if (cmd >= CMD_PAGE_1_4 && cmd <= CMD_PAGE_6_9) *pending = witch_mode_4 = cmd;
     } else {
-        if (!headerValid(record)) {
+        if (!hasRecordHeader(record)) {
             pthread_mutex_unlock(&mutex);
             return;
         }

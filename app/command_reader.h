@@ -6,22 +6,8 @@
 
 #include <atomic>
 
+#include "command_record.h"
 #include "message_info.h"
-
-// Command codes in byte 7 of a record; bytes 0-6 hold 0x01.
-enum FifoCommand {
-    CMD_RIGHT = 50,
-    CMD_DOWN = 51,
-    CMD_LEFT = 52,
-    CMD_UP = 53,
-    CMD_CONFIRM = 60,
-    CMD_PAGE_1_4 = 140,
-    CMD_PAGE_5_8 = 141,
-    CMD_PAGE_6_9 = 142,
-    CMD_NINE_PLUS_ONE = 200,
-};
-
-constexpr int FIFO_CMD_SIZE = 8;
 
 extern int cmd_confirm;   // the mode code a confirm would execute, chosen by the last cursor move
 extern int witch_mode_4;  // the last four-window page command

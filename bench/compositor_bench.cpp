@@ -4,7 +4,9 @@
 // - compositor: each source's two pictures are held in memory; every output
 //   frame each window gets a new picture (a fresh reference, as a decoder
 //   delivers one), which is scaled once into its window (libswscale, fast
-//   bilinear) and copied into the frame; one thread; no output written.
+//   bilinear) in the frame; one thread; no output written. Two more runs,
+//   with no peer, give only the big window (one source moving, the others
+//   still) or no window (a still scene) a new picture each frame.
 // - ffmpeg: each source's two pictures are read once and then looped in
 //   memory (loop filter); every output frame each is scaled into its window
 //   (scale, flags=fast_bilinear) and stacked (xstack); -threads 1 and
@@ -63,8 +65,14 @@ bool start_output() {
     return SAMPLE_COMM_VO_StartVO(&vo) == HI_SUCCESS;
 }
 
+// state.range(0): the windows (the last ones: the big window first) that get
+// a new picture every frame.
 void BM_CompositorTenWindows(benchmark::State& state) {
-    state.SetLabel("ten 1920x1080 sources in memory, each window a new picture a frame, libswscale fast bilinear into 9+1, 1 thread, no output; peer: BM_FfmpegXstackTenWindows");
+    const int moving = int(state.range(0));
+    state.SetLabel(std::string("ten 1920x1080 sources in memory, ") +
+                   (moving == kSources ? "each window" : std::to_string(moving) + " window(s)") +
+                   " a new picture a frame, libswscale fast bilinear into 9+1, 1 thread, no output" +
+                   (moving == kSources ? "; peer: BM_FfmpegXstackTenWindows" : ""));
     if (!start_output()) {
         state.SkipWithError("output did not start");
         return;
@@ -72,12 +80,14 @@ void BM_CompositorTenWindows(benchmark::State& state) {
     std::vector<mpi::core::PictureRef> pictures;
     for (int s = 0; s < kSources; ++s)
         for (int v = 0; v < kPicturesPerSource; ++v) pictures.push_back(source_picture(s, v));
+    for (int s = 0; s < kSources; ++s) mpi_test::inject_into({HI_ID_VO, 0, s}, pictures[s * kPicturesPerSource]);
+    benchmark::DoNotOptimize(mpi_test::vo_compose_now(0));
     double cpu_ms = 0;
     int frame = 0;
     for (auto _ : state) {
         const double before = process_cpu_ms();
         for (int f = 0; f < kFps; ++f, ++frame) {
-            for (int s = 0; s < kSources; ++s) {
+            for (int s = kSources - moving; s < kSources; ++s) {
                 // A fresh reference each frame, as a decoder delivers one.
                 auto p = std::make_shared<mpi::core::Picture>(*pictures[s * kPicturesPerSource + frame % 2]);
                 mpi_test::inject_into({HI_ID_VO, 0, s}, p);
@@ -86,8 +96,9 @@ void BM_CompositorTenWindows(benchmark::State& state) {
         }
         cpu_ms += process_cpu_ms() - before;
     }
-    compositor_ms_per_second = cpu_ms / double(state.iterations());
-    state.counters["cpu_ms_per_output_s"] = compositor_ms_per_second;
+    const double ms_per_second = cpu_ms / double(state.iterations());
+    if (moving == kSources) compositor_ms_per_second = ms_per_second;
+    state.counters["cpu_ms_per_output_s"] = ms_per_second;
     mpi_test::vo_hold_clock(false);
     mpi_test::reset_platform();
 }
@@ -178,7 +189,7 @@ void BM_FfmpegXstackTenWindows(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CompositorTenWindows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CompositorTenWindows)->Arg(kSources)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FfmpegXstackTenWindows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

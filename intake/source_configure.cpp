@@ -23,6 +23,23 @@ std::string_view withoutLineEnd(std::string_view line) {
     return line;
 }
 
+// A line of the file as our own reports show it: bytes outside printable
+// ASCII (control and escape bytes, which would act on the console) and the
+// backslash as \xNN, then the password masked.
+std::string shownLine(const std::string& line) {
+    std::string shown;
+    for (const unsigned char c : line) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        }
+    }
+    return maskedUrl(shown.c_str());
+}
+
 }  // namespace
 
 // Every URL is printed with its password masked, and no other text of the
@@ -42,13 +59,13 @@ int readSourceConfigure(const char* path) {
         const std::string line(withoutLineEnd(std::string_view(buffer, static_cast<size_t>(read))));
         if (line.find(kRtspUrlMark) == std::string::npos) continue;
         if (slot >= RTSP_SOURCE_SLOTS) {
-            std::printf("more than %d source URLs: \"%s\" ignored\n", RTSP_SOURCE_SLOTS, maskedUrl(line.c_str()).c_str());
+            std::printf("more than %d source URLs: \"%s\" ignored\n", RTSP_SOURCE_SLOTS, shownLine(line).c_str());
             continue;
         }
         if (line.size() >= RTSP_URL_SLOT_SIZE - 1 || line.find('\0') != std::string::npos) {
             // A cut URL would reach some other address: the source stays empty.
             std::printf("source %d: URL of %zu characters does not fit its slot (at most %d), source left empty: \"%s\"\n",
-                        slot + 1, line.size(), RTSP_URL_SLOT_SIZE - 2, maskedUrl(line.c_str()).c_str());
+                        slot + 1, line.size(), RTSP_URL_SLOT_SIZE - 2, shownLine(line).c_str());
             ++slot;
             continue;
         }

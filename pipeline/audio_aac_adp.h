@@ -70,9 +70,9 @@ HI_S32 OpenAACEncoder(HI_VOID* pEncoderAttr, HI_VOID** ppEncoder);
 HI_S32 EncodeAACFrm(HI_VOID* pEncoder, const AUDIO_FRAME_S* pstData, HI_U8* pu8Outbuf, HI_U32* pu32OutLen);
 HI_S32 CloseAACEncoder(HI_VOID* pEncoder);
 
-// Decoder operations. *pu32OutLen holds the room of pu16Outbuf in bytes on
-// entry and one channel's bytes on return; the samples come out one block per
-// channel (left, then right).
+// Decoder operations. pu16Outbuf has room for MAX_AUDIO_POINT_NUM samples of
+// each of ADEC_MAX_OUT_CHN_NUM channels; the samples come out one block per
+// channel (left, then right), and *pu32OutLen is set to one channel's bytes.
 HI_S32 OpenAACDecoder(HI_VOID* pDecoderAttr, HI_VOID** ppDecoder);
 HI_S32 DecodeAACFrm(HI_VOID* pDecoder, HI_U8** pu8Inbuf, HI_S32* ps32LeftByte, HI_U16* pu16Outbuf,
                     HI_U32* pu32OutLen, HI_U32* pu32Chns);

@@ -71,13 +71,9 @@ HI_S32 DecodeAACFrm(HI_VOID* pDecoder, HI_U8** pu8Inbuf, HI_S32* ps32LeftByte, H
         printf("aac decoder failed!\n");
         return HI_ERR_ADEC_AAC_DECODER_ERR;
     }
+    // The output holds the longest frame of the most channels the unit takes.
     if (channels < 1 || channels > ADEC_MAX_OUT_CHN_NUM) {
         AUDIO_PRT_INFOF("aac decoder gave %d channels, at most %d are taken", channels, ADEC_MAX_OUT_CHN_NUM);
-        return HI_ERR_ADEC_AAC_DECODER_ERR;
-    }
-    const HI_U32 bytes = (HI_U32)(samples * channels) * sizeof(HI_S16);
-    if (bytes > *pu32OutLen) {
-        AUDIO_PRT_INFOF("aac frame of %u bytes does not fit the output of %u bytes", bytes, *pu32OutLen);
         return HI_ERR_ADEC_AAC_DECODER_ERR;
     }
     // The unit takes one block per channel: left, then right.

@@ -1,4 +1,5 @@
 // Creation and destruction of the audio worker threads.
+#include <errno.h>
 #include <string.h>
 
 #include "sample_comm_audio.h"
@@ -28,14 +29,17 @@ void stop_worker(Record* r, bool cancel) {
 }
 
 // Claims a record for a new worker: refused while its worker still runs; a
-// worker that ended by itself is joined first.
+// worker that ended by itself is joined first. The thread, not the flag,
+// tells: a worker that fails before its loop ends with its flag still set.
 template <class Record>
 bool claim(Record* r, const char* func) {
-    if (r->bJoinable == HI_TRUE && r->bStart != 0) {
+    if (r->bJoinable != HI_TRUE) return true;
+    const int ended = r->bStart == 0 ? pthread_join(r->tid, HI_NULL) : pthread_tryjoin_np(r->tid, HI_NULL);
+    if (ended == EBUSY) {
         printf("%s: the worker of this channel is still running\n", func);
         return false;
     }
-    stop_worker(r, false);
+    r->bJoinable = HI_FALSE;
     return true;
 }
 

@@ -68,6 +68,10 @@ void* SAMPLE_COMM_AUDIO_AencProc(void* parg);
 void* SAMPLE_COMM_AUDIO_AdecProc(void* parg);
 void* SAMPLE_COMM_AUDIO_AoVolProc(void* parg);
 
+// The volume demonstration's pause after each step: sleep(), replaceable so
+// that a test can go through a pass without waiting its 90 seconds.
+extern unsigned (*SAMPLE_COMM_AUDIO_VolPause)(unsigned seconds);
+
 // Waits up to one second for fd to become readable: 1 readable, 0 time-out,
 // -1 the wait failed (a negative fd included).
 int SAMPLE_COMM_AUDIO_WaitReadable(HI_S32 fd);

@@ -6,7 +6,11 @@
 #include "sample_comm_audio.h"
 #include "sample_comm_audio_trd.h"
 
+unsigned (*SAMPLE_COMM_AUDIO_VolPause)(unsigned seconds) = sleep;
+
 namespace {
+
+constexpr unsigned kStepSeconds = 2;
 
 void set_volume(AUDIO_DEV dev, HI_S32 volume) {
     const HI_S32 ret = HI_MPI_AO_SetVolume(dev, volume);
@@ -15,7 +19,7 @@ void set_volume(AUDIO_DEV dev, HI_S32 volume) {
     }
     printf("\rset volume %d          ", volume);
     fflush(stdout);
-    sleep(2);
+    SAMPLE_COMM_AUDIO_VolPause(kStepSeconds);
 }
 
 }  // namespace
@@ -34,12 +38,12 @@ void* SAMPLE_COMM_AUDIO_AoVolProc(void* parg) {
         HI_MPI_AO_SetMute(ao->AoDev, HI_TRUE, &fade);
         printf("\rset Ao mute            ");
         fflush(stdout);
-        sleep(2);
+        SAMPLE_COMM_AUDIO_VolPause(kStepSeconds);
 
         HI_MPI_AO_SetMute(ao->AoDev, HI_FALSE, HI_NULL);
         printf("\rset Ao unmute          ");
         fflush(stdout);
-        sleep(2);
+        SAMPLE_COMM_AUDIO_VolPause(kStepSeconds);
     }
     return HI_NULL;
 }

@@ -152,7 +152,10 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
             VDEC_STREAM_S stream = {};
             stream.u32Len = static_cast<HI_U32>(cut.s32Len - cut.s32StartOffset);
             stream.u64PTS = pts;
-            stream.bEndOfFrame = p->s32StreamMode == 1 ? HI_TRUE : HI_FALSE;
+            // A unit cut at the end mark before its picture's end is not a whole frame: the rest
+            // of the picture follows at the start of the next lap.
+            const bool whole = !cut.bCut || cut.bFindEnd || !view.to_end_mark;
+            stream.bEndOfFrame = p->s32StreamMode == 1 && whole ? HI_TRUE : HI_FALSE;
             stream.bEndOfStream = HI_FALSE;  // a ring never ends
             stream.bDisplay = HI_TRUE;
             stream.pu8Addr = const_cast<HI_U8*>(view.data) + cut.s32StartOffset;

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "sample_comm_venc_rc.h"
 #include "sample_comm_vi.h"
 
@@ -19,6 +21,13 @@ struct Postfix {
 constexpr Postfix kPostfixes[] = {
     {PT_H264, ".h264"}, {PT_H265, ".h265"}, {PT_JPEG, ".jpg"}, {PT_MJPEG, ".mjp"}, {PT_PRORES, ".prores"},
 };
+
+constexpr bool postfixes_fit() {
+    for (const Postfix& p : kPostfixes)
+        if (std::char_traits<char>::length(p.text) >= VENC_POSTFIX_MAX_LEN) return false;
+    return true;
+}
+static_assert(postfixes_fit(), "every suffix fits VENC_POSTFIX_MAX_LEN bytes with its terminator");
 
 // The source frame rate: that of input entry 0's sensor kind.
 HI_S32 source_frame_rate(HI_U32* f) {
@@ -79,13 +88,9 @@ HI_S32 SAMPLE_COMM_VENC_MemConfig(HI_VOID) {
     return HI_SUCCESS;
 }
 
-HI_S32 SAMPLE_COMM_VENC_GetFilePostfix(PAYLOAD_TYPE_E enPayload, HI_CHAR* szFilePostfix, HI_U32 u32Size) {
+HI_S32 SAMPLE_COMM_VENC_GetFilePostfix(PAYLOAD_TYPE_E enPayload, HI_CHAR* szFilePostfix) {
     for (const Postfix& p : kPostfixes) {
         if (p.type != enPayload) continue;
-        if (!szFilePostfix || strlen(p.text) >= u32Size) {
-            SAMPLE_PRT("file postfix buffer of %u bytes cannot hold %s", u32Size, p.text);
-            return HI_FAILURE;
-        }
         memcpy(szFilePostfix, p.text, strlen(p.text) + 1);
         return HI_SUCCESS;
     }
@@ -198,10 +203,7 @@ HI_S32 SAMPLE_COMM_VENC_Start(VENC_CHN VencChn, PAYLOAD_TYPE_E enType, PIC_SIZE_
     s32Ret = HI_MPI_VENC_StartRecvFrame(VencChn, &stRecvParam);
     if (s32Ret != HI_SUCCESS) {
         SAMPLE_PRT("HI_MPI_VENC_StartRecvPic faild with%#x! ", s32Ret);
-        // A channel that cannot receive is of no use to the caller, who
-        // would otherwise find its number taken.
-        HI_MPI_VENC_DestroyChn(VencChn);
-        return HI_FAILURE;
+        return HI_FAILURE;  // the channel stays created: the caller's SAMPLE_COMM_VENC_Stop removes it
     }
     return HI_SUCCESS;
 }

@@ -38,15 +38,21 @@ typedef struct {
     SIZE_S stSize;
 } VENC_QPMAP_THREAD_PARA_S;
 
+// The longest file suffix with its terminating zero (".prores").
+#define VENC_POSTFIX_MAX_LEN 8
+
 // Channels.
 HI_S32 SAMPLE_COMM_VENC_MemConfig(HI_VOID);
-// Writes the file suffix of a payload type into a buffer of `u32Size` bytes.
-HI_S32 SAMPLE_COMM_VENC_GetFilePostfix(PAYLOAD_TYPE_E enPayload, HI_CHAR* szFilePostfix, HI_U32 u32Size);
+// Writes the file suffix of a payload type with its terminating zero into a
+// buffer of at least VENC_POSTFIX_MAX_LEN bytes.
+HI_S32 SAMPLE_COMM_VENC_GetFilePostfix(PAYLOAD_TYPE_E enPayload, HI_CHAR* szFilePostfix);
 HI_S32 SAMPLE_COMM_VENC_GetGopAttr(VENC_GOP_MODE_E enGopMode, VENC_GOP_ATTR_S* pstGopAttr);
 // The GOP record is read for H.264, H.265 and MJPEG only; JPEG and ProRes take
 // no GOP settings and accept a null record.
 HI_S32 SAMPLE_COMM_VENC_Creat(VENC_CHN VencChn, PAYLOAD_TYPE_E enType, PIC_SIZE_E enSize, SAMPLE_RC_E enRcMode,
                               HI_U32 u32Profile, const VENC_GOP_ATTR_S* pstGopAttr);
+// Creates the channel and starts it receiving without a limit. A channel
+// whose start fails stays created.
 HI_S32 SAMPLE_COMM_VENC_Start(VENC_CHN VencChn, PAYLOAD_TYPE_E enType, PIC_SIZE_E enSize, SAMPLE_RC_E enRcMode,
                               HI_U32 u32Profile, const VENC_GOP_ATTR_S* pstGopAttr);
 HI_S32 SAMPLE_COMM_VENC_Stop(VENC_CHN VencChn);

@@ -18,7 +18,7 @@ long long now_ms() {
 VENC_FETCH_E VENC_FetchStream(const char* caller, VENC_CHN VencChn, HI_S32 s32MilliSec, const VENC_FETCH_MSG_S* msg,
                               VENC_STREAM_S* pstStream) {
     memset(pstStream, 0, sizeof *pstStream);
-    VENC_CHN_STATUS_S stStat;
+    VENC_CHN_STATUS_S stStat = {};
     HI_S32 s32Ret = HI_MPI_VENC_QueryStatus(VencChn, &stStat);
     if (s32Ret != HI_SUCCESS) {
         if (msg->query_names_chn)

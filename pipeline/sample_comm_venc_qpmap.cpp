@@ -18,8 +18,9 @@ VENC_WORKER_S gs_VencQpmapPid;
 
 constexpr HI_U32 kSlots = 8;
 constexpr HI_S32 kFrameWaitMs = 1000;
-// A send waits this long at most, so a stop never hangs behind a full channel.
-constexpr HI_S32 kSendWaitMs = 1000;
+// A send waits for room without limit: an encoder channel drains its input
+// queue, and one that stops receiving or is destroyed ends the wait.
+constexpr HI_S32 kSendWaitMs = -1;
 // After a fetch that failed at once, the sender pauses this long before the next.
 constexpr useconds_t kFetchBackoffUs = 10000;
 constexpr HI_U8 kQpMapByte = 0x5E;

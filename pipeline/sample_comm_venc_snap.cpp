@@ -80,11 +80,13 @@ HI_S32 SAMPLE_COMM_VENC_SnapProcess(VENC_CHN VencChn, HI_U32 SnapCnt, HI_BOOL bS
         SAMPLE_PRT("HI_MPI_VENC_StartRecvPic faild with%#x!", s32Ret);
         return HI_FAILURE;
     }
+    // Only a burst that ran through stops receiving; after an empty picture or
+    // a failure the channel keeps receiving, and stops by itself once it has
+    // taken its count of pictures.
     const Snap snap = take_pictures(__FUNCTION__, VencChn, SnapCnt, bSaveJpg || bSaveThm, bSaveThm);
-    // The channel stops receiving whatever happened, so no picture is left
-    // half-taken for the next burst.
-    s32Ret = HI_MPI_VENC_StopRecvFrame(VencChn);
     if (snap == Snap::Failed) return HI_FAILURE;
+    if (snap == Snap::Empty) return HI_SUCCESS;
+    s32Ret = HI_MPI_VENC_StopRecvFrame(VencChn);
     if (s32Ret != HI_SUCCESS) {
         SAMPLE_PRT("HI_MPI_VENC_StopRecvPic failed with %#x!", s32Ret);
         return HI_FAILURE;

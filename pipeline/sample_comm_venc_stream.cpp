@@ -12,6 +12,7 @@
 
 #include "sample_comm_venc.h"
 #include "sample_comm_venc_fetch.h"
+#include "sample_comm_venc_layers.h"
 #include "sample_comm_venc_worker.h"
 
 namespace {
@@ -20,8 +21,7 @@ VENC_STREAM_THREAD_PARA_S gs_stPara;
 VENC_WORKER_S gs_VencPid;
 
 constexpr int kWaitMs = 2000;
-constexpr int kLayers = 3;
-constexpr HI_U32 kPostfixLen = 8;
+constexpr int kLayers = VENC_LAYER_FILES;
 constexpr HI_U32 kNameLen = 32;
 
 constexpr VENC_FETCH_MSG_S kNormalMsgs = {"HI_MPI_VENC_QueryStatus chn[%d] failed with %#x!", true,
@@ -33,7 +33,7 @@ constexpr VENC_FETCH_MSG_S kLayerMsgs = {"HI_MPI_VENC_Query chn[%d] failed with 
 struct ChannelState {
     VENC_CHN chn = 0;
     PAYLOAD_TYPE_E enType = PT_H264;
-    char szPostfix[kPostfixLen] = {};
+    char szPostfix[VENC_POSTFIX_MAX_LEN] = {};
     FILE* pFile[kLayers] = {};
     struct pollfd* wait = nullptr;
     VENC_STREAM_BUF_INFO_S stStreamBufInfo = {};
@@ -65,7 +65,7 @@ bool set_up_channel(const char* caller, ChannelState* c) {
         return false;
     }
     c->enType = stVencChnAttr.stVencAttr.enType;
-    s32Ret = SAMPLE_COMM_VENC_GetFilePostfix(c->enType, c->szPostfix, sizeof c->szPostfix);
+    s32Ret = SAMPLE_COMM_VENC_GetFilePostfix(c->enType, c->szPostfix);
     if (s32Ret != HI_SUCCESS) {
         SAMPLE_PRT_IN(caller, "SAMPLE_COMM_VENC_GetFilePostfix [%d] failed with %#x!", c->enType, s32Ret);
         return false;
@@ -130,26 +130,10 @@ Saved save_normal(const char* caller, ChannelState* c, HI_S32 k, const VENC_STRE
     return result;
 }
 
-// Reference type of a stream for the layer files; payloads without one count
-// as base pictures.
-HI_S32 reference_type(PAYLOAD_TYPE_E enType, const VENC_STREAM_S& stream) {
-    if (enType == PT_H264) return stream.stH264Info.enRefType;
-    if (enType == PT_H265) return stream.stH265Info.enRefType;
-    return 0;
-}
-
-bool layer_admits(int layer, HI_S32 ref) {
-    switch (layer) {
-        case 0: return ref == 0 || ref == 2;
-        case 1: return ref == 0 || ref == 2 || ref == 3;
-        default: return true;
-    }
-}
-
 bool save_layers(const char* caller, ChannelState* c, const VENC_STREAM_S* stream) {
-    const HI_S32 ref = reference_type(c->enType, *stream);
+    const HI_S32 ref = VENC_StreamRefType(c->enType, stream);
     for (int j = 0; j < kLayers; ++j) {
-        if (!layer_admits(j, ref)) continue;
+        if (!VENC_LayerTakes(j, ref)) continue;
         if (SAMPLE_COMM_VENC_SaveStream(c->pFile[j], stream) != HI_SUCCESS) {
             SAMPLE_PRT_IN(caller, "save stream failed!");
             return false;

@@ -432,8 +432,9 @@ protected:
         }
         AacAdapter::TearDown();
     }
-    HI_S32 decode(HI_U32 room = 8192) {
-        len_ = room;
+    // *pu32OutLen is only written: it holds no room on entry.
+    HI_S32 decode(HI_U32 len_on_entry = 0) {
+        len_ = len_on_entry;
         chns_ = 99;
         return DecodeAACFrm(dec_, &cursor_, &left_, out_.data(), &len_, &chns_);
     }
@@ -529,14 +530,21 @@ TEST_F(AacDecode, RefusesMoreThanTwoChannels) {
     for (HI_U16 s : out_) ASSERT_EQ(s, 0x5A5A);
 }
 
-TEST_F(AacDecode, NeverWritesPastItsOutput) {
-    // A stereo frame of 1024 samples needs 4096 bytes; the room is 4094.
-    EXPECT_EQ(decode(4094), HI_ERR_ADEC_AAC_DECODER_ERR);
-    for (HI_U16 s : out_) ASSERT_EQ(s, 0x5A5A);
+TEST_F(AacDecode, DecodesIntoTheFixedRoomWhateverTheLengthHoldsOnEntry) {
+    for (HI_U32 entry : {0u, 1u, 0xFFFFFFFFu}) {
+        cursor_ = stream_.data();
+        left_ = static_cast<HI_S32>(stream_.size());
+        EXPECT_EQ(decode(entry), HI_SUCCESS) << entry;
+        EXPECT_EQ(len_, 2048u) << entry;
+    }
+    // The longest frame, two channels of 2048 samples, fills the room exactly.
+    mpi_test::aac_report_frame_info(info(2, 4096));
     cursor_ = stream_.data();
     left_ = static_cast<HI_S32>(stream_.size());
-    EXPECT_EQ(decode(4096), HI_SUCCESS);
-    EXPECT_EQ(out_[2048], 0x5A5A);
+    std::fill(out_.begin(), out_.end(), 0x5A5A);
+    EXPECT_EQ(decode(), HI_SUCCESS);
+    EXPECT_EQ(len_, 4096u);
+    for (size_t i = 4096; i < out_.size(); ++i) ASSERT_EQ(out_[i], 0x5A5A) << i;
 }
 
 TEST_F(AacDecode, LibraryFailuresPassUnchanged) {

@@ -1,13 +1,16 @@
 // Real sound through the audio module: a chirp fed to an input device goes
 // through an encoder channel into a file and through a decoder channel to an
 // output device. The file is read back with ffprobe and decoded with ffmpeg;
-// both it and what the output played must match the chirp.
+// both it and what the output played must match the chirp. The input's clock
+// is moved by the test, one frame once the one before has been taken, so
+// that a busy machine never makes the input outrun the stream worker.
 #include <gmock/gmock.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -52,6 +55,24 @@ std::vector<int16_t> ffmpeg_decode(const std::filesystem::path& file, const std:
     return pcm;
 }
 
+// The lengths of the frames of an ADTS or LOAS file, headers included.
+std::vector<size_t> aac_frame_lengths(const std::filesystem::path& file, AAC_TRANS_TYPE_E trans) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<size_t> lengths;
+    for (size_t at = 0; at + 6 <= b.size();) {
+        size_t length = 0;
+        if (trans == AAC_TRANS_TYPE_ADTS && b[at] == 0xFF && (b[at + 1] & 0xF0) == 0xF0)
+            length = size_t(b[at + 3] & 0x03) << 11 | size_t(b[at + 4]) << 3 | b[at + 5] >> 5;
+        if (trans == AAC_TRANS_TYPE_LOAS && b[at] == 0x56 && (b[at + 1] & 0xE0) == 0xE0)
+            length = 3 + (size_t(b[at + 1] & 0x1F) << 8 | b[at + 2]);
+        if (length == 0 || at + length > b.size()) break;
+        lengths.push_back(length);
+        at += length;
+    }
+    return lengths;
+}
+
 struct Route {
     AUDIO_SAMPLE_RATE_E rate;
     AUDIO_SOUND_MODE_E mode;
@@ -63,8 +84,13 @@ struct Route {
 class AudioRoundTrip : public audio_test::AudioTest {
 protected:
     void SetUp() override {
+        mpi_test::virtual_clock(mpi_test::ClockUnit::ai, true);
         AudioTest::SetUp();
         ASSERT_TRUE(dir_.ok());
+    }
+    void TearDown() override {
+        AudioTest::TearDown();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::ai, false);
     }
 
     // Input 0 and output 0 on the route's attributes, input channel 0 bound
@@ -73,7 +99,6 @@ protected:
         const AIO_ATTR_S attr = aio_attr(r.rate, r.mode, r.points);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAi(0, 2, &attr, r.rate, HI_FALSE, nullptr, 0), 0);
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 2, &attr, r.rate, HI_FALSE), 0);
-        mpi_test::ai_clock_speed(0, 4.0);
         mpi_test::ao_clock_speed(0, 4.0);
     }
     void bind_channels() {
@@ -81,19 +106,42 @@ protected:
         ASSERT_EQ(SAMPLE_COMM_AUDIO_AoBindAdec(0, 0, 0), 0);
     }
 
-    // Feeds `frames` of chirp and waits for the stream worker to end by
-    // itself a second after the last packet; returns the chirp.
+    // Feeds `frames` of chirp, one input frame at a time, and waits for the
+    // stream worker to end by itself a second after the last packet; returns
+    // the chirp.
     std::vector<int16_t> pass_chirp(const Route& r, size_t frames) {
         const auto chirp = audio_test::chirp(frames, r.rate, r.channels());
         FILE* f = fopen(file_.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         EXPECT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 0, f), 0);
         mpi_test::ai_feed(0, 0, chirp);
+        const int64_t period_us = (int64_t(r.points) * 1000000 + int64_t(r.rate) - 1) / int64_t(r.rate);
+        for (uint64_t n = 1; n * r.points <= frames; ++n) {
+            mpi_test::advance_clock(mpi_test::ClockUnit::ai, period_us);
+            const bool taken = mpi_test::ai_wait_frames(0, 0, n, 20000) && wait_until([] {
+                const auto enc = mpi_test::aenc_channel(0);
+                return enc.queued == 0 && enc.taken == 0;
+            });
+            if (!taken) {
+                ADD_FAILURE() << "input frame " << n << " was not taken by the stream worker";
+                break;
+            }
+        }
         const auto end = std::chrono::steady_clock::now() + 20s;
         while (gs_stSampleAenc[0].bStart != 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(gs_stSampleAenc[0].bStart, 0) << "the stream worker ends a second after the last packet";
         EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAencAdec(0), 0);
         return chirp;
+    }
+
+    // Polls `done` for up to 20 s.
+    static bool wait_until(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     // The output's played sound against the chirp.
@@ -161,11 +209,19 @@ TEST_P(AacRoundTrip, ChirpAt48kHzStereoThroughAacLc128k) {
     RecordProperty("decoded_snr_db", std::to_string(m.snr_db));
     expect_played_matches(chirp, 2, 4096, 20.0);
     EXPECT_EQ(mpi_test::adec_channel(0).errors, 0u);
+    // Once the decoder has taken every frame of the file, its information is
+    // that of the last one: the bit rate of that one frame of 1024 samples.
+    const std::vector<size_t> frames = aac_frame_lengths(file_, c.trans);
+    ASSERT_GT(frames.size(), 40u) << "two seconds of 1024-sample frames";
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (mpi_test::adec_channel(0).frames < frames.size() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(mpi_test::adec_channel(0).frames, frames.size());
     AAC_FRAME_INFO_S info{};
     ASSERT_EQ(HI_MPI_ADEC_GetFrmInfo(0, &info), 0);
     EXPECT_EQ(info.s32Samplerate, 48000);
     EXPECT_EQ(info.s32Profile, 1);  // AAC-LC
-    EXPECT_NEAR(info.s32BitRate, 128000, 128000) << "one frame's rate";
+    EXPECT_EQ(info.s32BitRate, HI_S32(frames.back() * 8 * 48000 / 1024)) << "the last frame's rate";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, AacRoundTrip,

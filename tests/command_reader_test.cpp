@@ -197,25 +197,6 @@ TEST_F(SwitchingTest, ConfirmWithoutTargetAndCursorInOneWindowLayout) {
     EXPECT_EQ(previous_mode_all, 109) << "a confirm after a one-window cursor key does nothing";
 }
 
-TEST_F(SwitchingTest, RecordsWithBadHeadersOrUnknownCodesChangeNothing) {
-    auto r = record(D);
-    r[3] = 0x02;
-    ::testing::internal::CaptureStdout();
-    handleCommandRecord(r.data(), msg_.get(), log_, &pending_);
-    r = record(99);
-    handleCommandRecord(r.data(), msg_.get(), log_, &pending_);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(msg_->pos[0], 0);
-    EXPECT_EQ(pending_, 0);
-    // Layout commands are taken on byte 7 alone, read as unsigned.
-    r = record(142);
-    r[0] = 0x7F;
-    ::testing::internal::CaptureStdout();
-    handleCommandRecord(r.data(), msg_.get(), log_, &pending_);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(previous_mode_all, 142);
-}
-
 // The command thread's loop over a pipe standing in for the FIFO. What the
 // loop changes is read under the switching lock while it runs, and freely
 // once it is stopped and joined (at the latest when it goes out of scope).
@@ -373,5 +354,47 @@ TEST_F(CommandLoopTest, APartialRecordLeftWaitingIsDropped) {
     EXPECT_EQ(previous_mode_all, 199) << "the late byte completed the old header";
     EXPECT_EQ(msg_->pos[0], 1) << "the next record runs";
 }
+
+// Records as a controller may write them, each written whole and followed by
+// a cursor move right: layout commands count whatever their header, cursor
+// commands only with theirs, and other codes not at all.
+struct RecordRow {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    int executed;  // the mode code the record runs, 0 for none
+};
+void PrintTo(const RecordRow& r, std::ostream* os) { *os << r.name; }
+
+const RecordRow kRecordRows[] = {
+    {"PageWithAStrayFirstByte", {0x7F, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x8E}, 142},
+    {"HomeWithAHeaderOfZeros", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8}, 199},
+    {"PageWithItsHeader", {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x8D}, 141},
+    {"CursorDownWithAWrongHeaderByte", {0x01, 0x01, 0x01, 0x02, 0x01, 0x01, 0x01, 0x33}, 0},
+    {"CursorLeftWithAHeaderOfZeros", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x34}, 0},
+    {"UnknownCode", {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x63}, 0},
+    {"ConfirmBeforeAnyTarget", {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x3C}, 0},
+};
+
+class RecordThroughTheLoop : public CommandLoopTest, public ::testing::WithParamInterface<RecordRow> {};
+
+TEST_P(RecordThroughTheLoop, RunsWhatItsCodeAndHeaderAllow) {
+    const RecordRow& row = GetParam();
+    ::testing::internal::CaptureStdout();
+    write_bytes(row.bytes);
+    write_record(R);  // moves the cursor off window 0 in the 9+1 and the 2x2 layouts alike
+    wait_then_stop([&] { return msg_->pos[0] != 0; });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(msg_->pos[0], 0) << "the record after it ran";
+    if (row.executed == 0) {
+        EXPECT_EQ(count_of(out, "cmd_response = 1"), 0u) << out;
+        EXPECT_EQ(previous_mode_all, 199);
+    } else {
+        EXPECT_EQ(count_of(out, "cmd_response = 1   cmd = " + std::to_string(row.executed) + "\n"), 1u) << out;
+        EXPECT_EQ(previous_mode_all, row.executed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RecordThroughTheLoop, ::testing::ValuesIn(kRecordRows),
+                         [](const ::testing::TestParamInfo<RecordRow>& info) { return info.param.name; });
 
 }  // namespace

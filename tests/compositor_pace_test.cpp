@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "mpi_test.h"
@@ -49,14 +50,15 @@ TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
     struct Step {
         const char* what;
         int64_t advance_us;
-        uint64_t frames;  // handed out in all, after the step
+        uint64_t frames;        // handed out in all, after the step ...
+        uint64_t compositions;  // ... composed anew: one a wake
     };
     const Step steps[] = {
-        {"half a period: nothing new is due", kPeriodUs / 2, 1},
-        {"the rest of the period: the next frame", kPeriodUs - kPeriodUs / 2 + 1, 2},
-        {"a wake five periods late: the five missed frames", 5 * (kPeriodUs + 1), 7},
-        {"a wake half a second late", 15 * (kPeriodUs + 1), 22},
-        {"back on time", kPeriodUs + 1, 23},
+        {"half a period: nothing new is due", kPeriodUs / 2, 1, 1},
+        {"the rest of the period: the next frame", kPeriodUs - kPeriodUs / 2 + 1, 2, 2},
+        {"a wake five periods late: the five missed frames", 5 * (kPeriodUs + 1), 7, 3},
+        {"a wake half a second late", 15 * (kPeriodUs + 1), 22, 4},
+        {"back on time", kPeriodUs + 1, 23, 5},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -64,6 +66,7 @@ TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
         ASSERT_TRUE(wait_for_frames(step.frames));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more follows
         EXPECT_EQ(mpi_test::vo_device(0).frames, step.frames);
+        EXPECT_EQ(mpi_test::vo_device(0).compositions, step.compositions);
         const PictureRef latest = mpi_test::vo_capture(0);
         ASSERT_TRUE(latest);
         EXPECT_EQ(latest->pts, (step.frames - 1) * 1'000'000 / 30) << "time stamps keep the frame pace";
@@ -87,17 +90,19 @@ TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
         ASSERT_TRUE(mpi_test::vo_compose_now(0));
     }
     const auto before = mpi_test::picture_pool_stats();
+    std::set<const void*> memories;
     for (int f = 0; f < kFrames; ++f) {
         // A new picture in every window every frame, as a decoder delivers them:
-        // each is scaled into a new window-sized picture, and a new frame is composed.
+        // each is scaled into its window of a frame composed in reused memory.
         for (int w = 0; w < 2; ++w)
             mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
         const PictureRef frame = mpi_test::vo_compose_now(0);
         ASSERT_TRUE(output_test::colour_at(frame, 1000, 600, {0, 255, 0}));
+        memories.insert(frame->plane[0]);
     }
     const auto after = mpi_test::picture_pool_stats();
     EXPECT_EQ(after.allocated, before.allocated) << "no fresh memory once warm";
-    EXPECT_GE(after.reused - before.reused, uint64_t(3 * kFrames)) << "a frame and two scaled pictures per frame";
+    EXPECT_LE(memories.size(), 3u) << "the frames take turns in a few memories";
 }
 
 }  // namespace

@@ -110,6 +110,32 @@ TEST(SourceConfigureFile, AUrlTooLongForItsSlotIsReported) {
     EXPECT_EQ(out.find("rsssss" + seventyCharacterUrl().substr(0, 10)), std::string::npos) << out;
 }
 
+TEST(SourceConfigureFile, ALineEchoedInAReportShowsItsControlBytesEscaped) {
+    // A URL line too long for its slot, with a console escape sequence, a bell
+    // and a backslash in it; and a tenth URL line with a tab.
+    std::string longLine = "rtsp://user:secret@cam/\x1b[2J\a\\";
+    while (longLine.size() < 70) longLine += 'a';
+    std::string file = longLine + "\n";
+    for (int i = 1; i <= 9; ++i) file += "rtsp://10.0.0." + std::to_string(i) + "/live\n";
+    file += "rtsp://cam/\tten\n";
+    const std::string path = writeConfig(file);
+    testing::internal::CaptureStdout();
+    readSourceConfigure(path.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::remove(path.c_str());
+    const std::string shown = "rtsp://user:****@cam/\\x1b[2J\\x07\\x5c" + std::string(70 - 29, 'a');
+    EXPECT_NE(out.find("source 1: URL of 70 characters does not fit its slot (at most 62), source left empty: \"" +
+                       shown + "\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("more than 9 source URLs: \"rtsp://cam/\\x09ten\" ignored\n"), std::string::npos) << out;
+    for (const char c : out) {
+        if (c == '\n') continue;
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(static_cast<unsigned char>(c)) << " reached the console";
+    }
+    EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SourceConfigure, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
 

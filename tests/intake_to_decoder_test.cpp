@@ -1,7 +1,8 @@
 // The whole road of a network stream into a decoder channel: the GStreamer
 // RTSP test server serves a moving 1080p clip of eight slices a picture in a
-// loop; the intake routes it into its ring, the stream-sending thread cuts it
-// and the decoder decodes it. Nothing may be lost or damaged on the way.
+// loop, with or without B pictures and access unit delimiters; the intake
+// routes it into its ring, the stream-sending thread cuts it and the decoder
+// decodes it. Nothing may be lost or damaged on the way.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,11 +24,18 @@ constexpr int kClipPictures = 60;
 constexpr int kIdrPeriod = 30;
 constexpr int kSlicesPerPicture = 8;
 
+struct ClipKind {
+    const char* name;
+    int b_pictures;
+    bool delimiters;
+};
+
 // Two seconds of moving picture with noise, every picture cut into slices.
-Bytes moving_clip() {
+Bytes moving_clip(const ClipKind& kind) {
     return encode_clip("testsrc2=size=1920x1080:rate=30", kClipPictures,
-                       "-c:v libx264 -preset ultrafast -bf 0 -g " + std::to_string(kIdrPeriod) +
-                           " -x264-params scenecut=0:slices=" + std::to_string(kSlicesPerPicture),
+                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(kind.b_pictures) + " -g " +
+                           std::to_string(kIdrPeriod) + " -x264-params scenecut=0:slices=" +
+                           std::to_string(kSlicesPerPicture) + (kind.delimiters ? ":aud=1" : ""),
                        "h264");
 }
 
@@ -63,8 +71,10 @@ private:
     bool ok_ = false;
 };
 
-TEST(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
-    const Bytes clip = moving_clip();
+class IntakeToDecoder : public ::testing::TestWithParam<ClipKind> {};
+
+TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
+    const Bytes clip = moving_clip(GetParam());
     const std::vector<Bytes> units = split_nal_units(clip);
     ASSERT_EQ(count_pictures(units), kClipPictures);
     ASSERT_EQ(count_slices(units), kClipPictures * kSlicesPerPicture);
@@ -127,5 +137,10 @@ TEST(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     EXPECT_EQ(console.find("can not find H264 start code"), std::string::npos) << console;
     EXPECT_EQ(intake.msg()->dropped[0], 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, IntakeToDecoder,
+                         ::testing::Values(ClipKind{"PPictures", 0, false}, ClipKind{"BPictures", 2, false},
+                                           ClipKind{"Delimiters", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -294,8 +294,8 @@ TEST_F(AudioChannels, AacChannelsCarryTheModuleSettings) {
     EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAenc(1, &mono, PT_AAC), 0);
     EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAdec(3, PT_AAC), 0);
     const auto calls = traced(mpi_test::trace_stop());
-    EXPECT_THAT(calls, ElementsAre(Traced{"HI_MPI_AENC_CreateChn", {0, PT_AAC, 1024, 30}},
-                                   Traced{"HI_MPI_ADEC_CreateChn", {3, PT_AAC, 20, ADEC_MODE_STREAM}}));
+    EXPECT_THAT(calls, ElementsAre(Traced{"HI_MPI_AENC_CreateChn", {0, PT_AAC, 1024, 30, -1}},
+                                   Traced{"HI_MPI_ADEC_CreateChn", {3, PT_AAC, 20, ADEC_MODE_STREAM, -1}}));
     EXPECT_EQ(SeenAttr::enc.enAACType, AAC_TYPE_AACLC);
     EXPECT_EQ(SeenAttr::enc.enBitRate, 128000);
     EXPECT_EQ(SeenAttr::enc.enSmpRate, AUDIO_SAMPLE_RATE_48000);
@@ -308,14 +308,25 @@ TEST_F(AudioChannels, AacChannelsCarryTheModuleSettings) {
     EXPECT_EQ(SAMPLE_COMM_AUDIO_StopAdec(3), 0);
 }
 
-TEST_F(AudioChannels, BuiltInPayloadsAndTheirDecoderModes) {
+TEST_F(AudioChannels, BuiltInPayloadsTheirCodecWordsAndDecoderModes) {
+    // The codec word as the trace shows it: G.726 at 40 kbit/s (7), ADPCM
+    // DVI4 (0); -1 for the payloads whose record holds no field.
+    const std::pair<PAYLOAD_TYPE_E, int64_t> payloads[] = {
+        {PT_G711A, -1}, {PT_G711U, -1}, {PT_G726, 7}, {PT_LPCM, -1}, {PT_ADPCMA, 0}};
     const AIO_ATTR_S stereo = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_STEREO, 320);
-    for (PAYLOAD_TYPE_E type : {PT_G711A, PT_G711U, PT_G726, PT_LPCM, PT_ADPCMA}) {
-        EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAenc(2, &stereo, type), 0) << type;
+    for (auto [type, word] : payloads) {
+        SCOPED_TRACE(testing::Message() << "payload " << type);
+        mpi_test::trace_start();
+        EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAenc(2, &stereo, type), 0);
         EXPECT_EQ(mpi_test::aenc_channel(1).attr.enType, type);
         EXPECT_EQ(mpi_test::aenc_channel(1).attr.u32PtNumPerFrm, 320u);
-        EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, type), 0) << type;
-        EXPECT_EQ(mpi_test::adec_channel(0).attr.enMode, type == PT_LPCM ? ADEC_MODE_PACK : ADEC_MODE_STREAM);
+        EXPECT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, type), 0);
+        const ADEC_MODE_E mode = type == PT_LPCM ? ADEC_MODE_PACK : ADEC_MODE_STREAM;
+        EXPECT_THAT(traced(mpi_test::trace_stop()),
+                    ElementsAre(Traced{"HI_MPI_AENC_CreateChn", {0, type, 320, 30, word}},
+                                Traced{"HI_MPI_AENC_CreateChn", {1, type, 320, 30, word}},
+                                Traced{"HI_MPI_ADEC_CreateChn", {0, type, 20, mode, word}}));
+        EXPECT_EQ(mpi_test::adec_channel(0).attr.enMode, mode);
         EXPECT_EQ(mpi_test::adec_channel(0).attr.u32BufSize, 20u);
         EXPECT_EQ(SAMPLE_COMM_AUDIO_StopAenc(2), 0);
         EXPECT_EQ(SAMPLE_COMM_AUDIO_StopAdec(0), 0);

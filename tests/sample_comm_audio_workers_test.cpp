@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "sample_comm_audio_trd.h"
@@ -106,6 +108,9 @@ TEST_F(AudioWorkers, CaptureWorkerEndsAtOnceWhenTheChannelParameterFails) {
     EXPECT_EQ(mpi_test::call_names(mpi_test::trace_stop()),
               (std::vector<std::string>{"HI_MPI_AI_GetChnParam", "HI_MPI_AI_SetChnParam"}));
     EXPECT_EQ(gs_stSampleAi[0].bStart, 1) << "the flag is left as it was";
+    // The worker has ended, so the record takes a new one.
+    stdout_of([] { EXPECT_TRUE(eventually([] { return SAMPLE_COMM_AUDIO_CreatTrdAiAo(0, 0, 0, 0) == 0; })); });
+    EXPECT_EQ(gs_stSampleAi[0].bSendAo, 1);
     EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAi(0, 0), 0);
     EXPECT_EQ(gs_stSampleAi[0].bJoinable, HI_FALSE);
 }
@@ -252,6 +257,63 @@ TEST_F(AudioWorkers, StreamWorkerWritesEveryPacketAndFeedsTheDecoder) {
     EXPECT_TRUE(eventually([] { return mpi_test::adec_channel(0).frames == 3; }));
 }
 
+// ---- what a failing call prints ---------------------------------------------------
+
+enum class Worker { CaptureToOutput, CaptureToEncoder, Stream };
+
+struct FailingCall {
+    const char* name;
+    Worker worker;
+    const char* call;  // made to fail
+    const char* line;  // the worker's message
+};
+void PrintTo(const FailingCall& c, std::ostream* os) { *os << c.name; }
+
+class WorkerFailureText : public AudioWorkers, public ::testing::WithParamInterface<FailingCall> {};
+
+TEST_P(WorkerFailureText, NamesTheCallTheIdsAndTheCode) {
+    const FailingCall& c = GetParam();
+    std::atomic<HI_S32>* running = nullptr;
+    std::function<HI_S32()> create;
+    if (c.worker == Worker::Stream) {
+        encoder_with_packets(2);
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, PT_G711A), 0);
+        FILE* f = file_with(0, "wb");
+        create = [f] { return SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 0, f); };
+        running = &gs_stSampleAenc[0].bStart;
+    } else {
+        start_input();
+        mpi_test::ai_feed(0, 0, std::vector<int16_t>(320 * 3, 500));
+        if (c.worker == Worker::CaptureToEncoder) {
+            encoder_with_packets(0);
+            create = [] { return SAMPLE_COMM_AUDIO_CreatTrdAiAenc(0, 0, 0); };
+        } else {
+            create = [] { return SAMPLE_COMM_AUDIO_CreatTrdAiAo(0, 0, 0, 0); };  // the failing send needs no output
+        }
+        running = &gs_stSampleAi[0].bStart;
+    }
+    mpi_test::fail_call(c.call, 1, static_cast<HI_S32>(0xA0FF8012));
+    const std::string out = stdout_of([&] {
+        ASSERT_EQ(create(), 0);
+        ASSERT_TRUE(eventually([&] { return running->load() == 0; })) << "the failure ends the worker";
+    });
+    EXPECT_THAT(out, HasSubstr(c.line));
+}
+
+const FailingCall kFailingCalls[] = {
+    {"OutputSend", Worker::CaptureToOutput, "HI_MPI_AO_SendFrame",
+     "SAMPLE_COMM_AUDIO_AiProc: HI_MPI_AO_SendFrame(0, 0), failed with 0xa0ff8012!\n"},
+    {"InputRelease", Worker::CaptureToEncoder, "HI_MPI_AI_ReleaseFrame",
+     "SAMPLE_COMM_AUDIO_AiProc: HI_MPI_AI_ReleaseFrame(0, 0), failed with 0xa0ff8012!\n"},
+    {"EncoderGet", Worker::Stream, "HI_MPI_AENC_GetStream",
+     "SAMPLE_COMM_AUDIO_AencProc: HI_MPI_AENC_GetStream(0), failed with 0xa0ff8012!\n"},
+    {"EncoderRelease", Worker::Stream, "HI_MPI_AENC_ReleaseStream",
+     "SAMPLE_COMM_AUDIO_AencProc: HI_MPI_AENC_ReleaseStream(0), failed with 0xa0ff8012!\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, WorkerFailureText, ::testing::ValuesIn(kFailingCalls),
+                         [](const ::testing::TestParamInfo<FailingCall>& info) { return info.param.name; });
+
 // ---- the file decoder ---------------------------------------------------------------
 
 TEST_F(AudioWorkers, FileDecoderSendsPiecesThenEndOfStreamAndStartsOver) {
@@ -325,6 +387,69 @@ TEST_F(AudioWorkers, VolumeWorkerStepsTheVolumeAndIsCancelledByItsDestroyer) {
     EXPECT_EQ(count_calls("HI_MPI_AO_SetVolume"), 1u);
     mpi_test::trace_stop();
     EXPECT_EQ(gs_stSampleAo[0].bJoinable, HI_FALSE);
+}
+
+// The device as each pause of the volume worker finds it, with the pause asked for.
+struct VolumeStep {
+    unsigned seconds;
+    mpi_test::AoDeviceInfo device;
+};
+std::mutex g_steps_lock;
+std::vector<VolumeStep> g_steps;
+
+unsigned note_step(unsigned seconds) {
+    {
+        std::lock_guard<std::mutex> l(g_steps_lock);
+        g_steps.push_back({seconds, mpi_test::ao_device(0)});
+    }
+    usleep(1000);  // a cancellation point, as sleep() is
+    return 0;
+}
+
+size_t steps_seen() {
+    std::lock_guard<std::mutex> l(g_steps_lock);
+    return g_steps.size();
+}
+
+TEST_F(AudioWorkers, VolumeWorkerGoesThroughAWholePass) {
+    const AIO_ATTR_S attr = aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO, 320);
+    ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAo(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE), 0);
+    g_steps.clear();
+    SAMPLE_COMM_AUDIO_VolPause = note_step;
+    const std::string out = stdout_of([&] {
+        ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAoVolCtrl(0), 0);
+        EXPECT_TRUE(eventually([] { return steps_seen() >= 45; }));
+        EXPECT_EQ(SAMPLE_COMM_AUDIO_DestoryTrdAoVolCtrl(0), 0);
+    });
+    SAMPLE_COMM_AUDIO_VolPause = sleep;
+    ASSERT_GE(g_steps.size(), 45u);
+
+    // 0 up to 6, 5 down to -15, -14 up to 0: 43 steps; then mute and unmute.
+    std::vector<int> volumes;
+    std::string expected;
+    for (int v = 0; v <= 6; ++v) volumes.push_back(v);
+    for (int v = 5; v >= -15; --v) volumes.push_back(v);
+    for (int v = -14; v <= 0; ++v) volumes.push_back(v);
+    ASSERT_EQ(volumes.size(), 43u);
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_steps[i].seconds, 2u);
+        EXPECT_EQ(g_steps[i].device.volume_db, volumes[i]);
+        EXPECT_FALSE(g_steps[i].device.muted);
+        expected += "\rset volume " + std::to_string(volumes[i]) + std::string(10, ' ');
+    }
+    const mpi_test::AoDeviceInfo& muted = g_steps[43].device;
+    EXPECT_TRUE(muted.muted);
+    EXPECT_EQ(muted.fade.bFade, HI_TRUE);
+    EXPECT_EQ(muted.fade.enFadeInRate, 7);
+    EXPECT_EQ(muted.fade.enFadeOutRate, 7);
+    EXPECT_FALSE(g_steps[44].device.muted);
+    EXPECT_EQ(g_steps[44].seconds, 2u);
+    expected += "\rset Ao mute" + std::string(12, ' ') + "\rset Ao unmute" + std::string(10, ' ');
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    if (g_steps.size() > 45) {
+        EXPECT_EQ(g_steps[45].device.volume_db, 0) << "the next pass starts over";
+    }
 }
 
 }  // namespace

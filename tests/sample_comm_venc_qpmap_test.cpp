@@ -83,9 +83,9 @@ TEST_F(EncoderChain, SenderWithAnEmptyListTakesAndReleasesFrames) {
     EXPECT_TRUE(mpi_test::mmz_blocks().empty());
 }
 
-TEST_F(EncoderChain, SendWaitsAtMostASecond) {
-    // A send that could wait without limit would hold the stop: the sender
-    // gives every send a bound.
+TEST_F(EncoderChain, SendWaitsWithoutLimitAndTheStopStillReturns) {
+    // The encoder drains its queue, so a send that waits for room without a
+    // limit never holds the stop.
     start_channel(0, PT_H264, SAMPLE_RC_QPMAP, 1, VENC_GOPMODE_NORMALP, false);
     const VENC_CHN list[] = {0};
     mpi_test::trace_start();
@@ -97,8 +97,7 @@ TEST_F(EncoderChain, SendWaitsAtMostASecond) {
     for (const auto& c : mpi_test::trace_stop())
         if (c.name == "HI_MPI_VENC_SendFrameEx") {
             ++sends;
-            EXPECT_GE(c.args.back(), 0);
-            EXPECT_LE(c.args.back(), 1000);
+            EXPECT_EQ(c.args.back(), -1);
         }
     EXPECT_EQ(sends, 2);
 }

@@ -1,8 +1,10 @@
 // JPEG snapshots with DCF thumbnails from a snapshot channel fed through VPSS:
-// the files decode and keep their colour, and every exit leaves the channel
-// not receiving with no stream held.
+// the files decode and keep their colour; a burst that runs through stops
+// receiving, one that ends early leaves that to the channel's count, and no
+// exit keeps a stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -126,34 +128,44 @@ TEST_F(Snapshots, SaveJpegTakesPicturesOfAReceivingChannel) {
     EXPECT_TRUE(mpi_test::venc_channel(kSnap).receiving) << "SaveJpeg leaves receiving as it was";
 }
 
-// Every exit of a snapshot leaves the channel not receiving and gives back
-// the stream it got.
-TEST_F(Snapshots, EveryFailureLeavesTheChannelIdle) {
+// A snapshot that ends early returns without stopping the channel, whose
+// count of pictures stops it by itself, and gives back the stream it got.
+TEST_F(Snapshots, AnEarlyEndLeavesReceivingToTheCountAndReleasesTheStream) {
     start_feeding();
     const std::string n = std::to_string(next_snap_number());
     struct Case {
         const char* what;
-        const char* call;  // made to fail
+        const char* call;     // made to answer `code` without doing anything
+        HI_S32 code;
         std::string blocked;  // a directory in the way of this file
         std::string message;
+        HI_S32 returned;
     };
     const Case cases[] = {
-        {"descriptor", "HI_MPI_VENC_GetFd", "", "HI_MPI_VENC_GetFd faild with"},
-        {"status", "HI_MPI_VENC_QueryStatus", "", "HI_MPI_VENC_QueryStatus failed with 0xa0088012!"},
-        {"stream", "HI_MPI_VENC_GetStream", "", "HI_MPI_VENC_GetStream failed with 0xa0088012!"},
-        {"picture file", nullptr, "snap_" + n + ".jpg", "open file err"},
-        {"thumbnail file", nullptr, "snap_thm_" + n + ".jpg", "save thm picture failed!"},
+        {"descriptor", "HI_MPI_VENC_GetFd", HI_ERR_VENC_BUSY, "", "HI_MPI_VENC_GetFd faild with", HI_FAILURE},
+        {"status", "HI_MPI_VENC_QueryStatus", HI_ERR_VENC_BUSY, "", "HI_MPI_VENC_QueryStatus failed with 0xa0088012!",
+         HI_FAILURE},
+        {"status without packs", "HI_MPI_VENC_QueryStatus", HI_SUCCESS, "", "NOTE: Current  frame is NULL!",
+         HI_SUCCESS},
+        {"stream", "HI_MPI_VENC_GetStream", HI_ERR_VENC_BUSY, "", "HI_MPI_VENC_GetStream failed with 0xa0088012!",
+         HI_FAILURE},
+        {"picture file", nullptr, 0, "snap_" + n + ".jpg", "open file err", HI_FAILURE},
+        {"thumbnail file", nullptr, 0, "snap_thm_" + n + ".jpg", "save thm picture failed!", HI_FAILURE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.call) mpi_test::fail_call(c.call, 1, HI_ERR_VENC_BUSY);
+        if (c.call) mpi_test::fail_call(c.call, 1, c.code);
         if (!c.blocked.empty()) fs::create_directory(c.blocked);
         HI_S32 r = 0;
+        mpi_test::trace_start();
         const std::string out = stdout_of([&] { r = SAMPLE_COMM_VENC_SnapProcess(kSnap, 1, HI_TRUE, HI_TRUE); });
+        const auto calls = mpi_test::call_names(mpi_test::trace_stop());
         mpi_test::clear_faults();
-        EXPECT_EQ(r, HI_FAILURE);
+        EXPECT_EQ(r, c.returned);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
-        expect_idle();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "HI_MPI_VENC_StopRecvFrame"), 0) << "receiving is not stopped";
+        EXPECT_EQ(mpi_test::venc_channel(kSnap).streams_held, 0u);
+        EXPECT_TRUE(wait_for([] { return !mpi_test::venc_channel(kSnap).receiving; })) << "the count stops it";
         for (const auto& f : dir_.files()) fs::remove_all(f);
     }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "sample_comm_venc_chain.h"
+#include "sample_comm_venc_layers.h"
 #include "sample_comm_venc_probe.h"
 #include "support/decoded_pictures.h"
 
@@ -117,6 +118,37 @@ TEST_F(EncoderChain, LayerFilesOfTwoChannelsDoNotCollide) {
     ASSERT_EQ(all.size(), 10u);
     EXPECT_LT(base.size(), all.size());
     for (const auto& f : base) EXPECT_NE(f.pict_type, "B");
+}
+
+// The layer files by reference type: the base layer takes the intra and the
+// base-referenced pictures, layer 1 also those referenced by enhancement
+// layers only, layer 2 every picture.
+TEST(LayerFiles, TakeTheirReferenceTypes) {
+    const struct {
+        H264E_REF_TYPE_E ref;
+        bool layer0, layer1, layer2;
+    } rows[] = {
+        {BASE_IDRSLICE, true, true, true},
+        {BASE_PSLICE_REFTOIDR, false, false, true},
+        {BASE_PSLICE_REFBYBASE, true, true, true},
+        {BASE_PSLICE_REFBYENHANCE, false, true, true},
+        {ENHANCE_PSLICE_REFBYENHANCE, false, false, true},
+        {ENHANCE_PSLICE_NOTFORREF, false, false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "reference type " << r.ref);
+        EXPECT_EQ(VENC_LayerTakes(0, r.ref), r.layer0);
+        EXPECT_EQ(VENC_LayerTakes(1, r.ref), r.layer1);
+        EXPECT_EQ(VENC_LayerTakes(2, r.ref), r.layer2);
+        VENC_STREAM_S h264 = {}, h265 = {};
+        h264.stH264Info.enRefType = r.ref;
+        h265.stH265Info.enRefType = r.ref;
+        EXPECT_EQ(VENC_StreamRefType(PT_H264, &h264), r.ref);
+        EXPECT_EQ(VENC_StreamRefType(PT_H265, &h265), r.ref);
+    }
+    VENC_STREAM_S jpeg = {};
+    jpeg.stH264Info.enRefType = ENHANCE_PSLICE_NOTFORREF;
+    EXPECT_EQ(VENC_StreamRefType(PT_MJPEG, &jpeg), BASE_IDRSLICE) << "no reference type: every layer takes it";
 }
 
 // ---- streams are given back whatever happens to their file -----------------

@@ -285,7 +285,7 @@ TEST_F(VencChannels, StartReceivesWithoutLimitAndStopDestroys) {
     EXPECT_FALSE(mpi_test::venc_channel(kChn).exists);
 }
 
-TEST_F(VencChannels, ChannelWhoseStartFailsIsDestroyedAgain) {
+TEST_F(VencChannels, ChannelWhoseStartFailsStaysCreatedForItsStop) {
     const VENC_GOP_ATTR_S g = gop(VENC_GOPMODE_NORMALP);
     mpi_test::fail_call("HI_MPI_VENC_StartRecvFrame", 1, HI_ERR_VENC_NOT_PERM);
     HI_S32 r = 0;
@@ -293,8 +293,10 @@ TEST_F(VencChannels, ChannelWhoseStartFailsIsDestroyedAgain) {
         stdout_of([&] { r = SAMPLE_COMM_VENC_Start(kChn, PT_H264, PIC_720P, SAMPLE_RC_CBR, 1, &g); });
     EXPECT_EQ(r, HI_FAILURE);
     EXPECT_NE(out.find("HI_MPI_VENC_StartRecvPic faild with0xa0088009! "), std::string::npos) << out;
-    EXPECT_FALSE(mpi_test::venc_channel(kChn).exists) << "the channel number is free again";
-    EXPECT_EQ(SAMPLE_COMM_VENC_Start(kChn, PT_H264, PIC_720P, SAMPLE_RC_CBR, 1, &g), HI_SUCCESS);
+    EXPECT_TRUE(mpi_test::venc_channel(kChn).exists);
+    EXPECT_FALSE(mpi_test::venc_channel(kChn).receiving);
+    EXPECT_EQ(SAMPLE_COMM_VENC_Stop(kChn), HI_SUCCESS) << "the caller cleans up as after any start";
+    EXPECT_FALSE(mpi_test::venc_channel(kChn).exists);
 }
 
 TEST_F(VencChannels, StopFailuresLeaveTheChannelOrReportTheDestroy) {
@@ -331,21 +333,19 @@ TEST_F(VencChannels, SnapshotChannelIsAJpegChannelThatDoesNotReceive) {
 
 // ---- the tables ------------------------------------------------------------
 
-TEST(VencTables, FilePostfixesWithTheBufferSize) {
+TEST(VencTables, FilePostfixesFitEightBytes) {
     const std::pair<PAYLOAD_TYPE_E, const char*> rows[] = {
         {PT_H264, ".h264"}, {PT_H265, ".h265"}, {PT_JPEG, ".jpg"}, {PT_MJPEG, ".mjp"}, {PT_PRORES, ".prores"}};
     for (auto [type, text] : rows) {
-        char buf[8] = "xxxxxxx";
-        EXPECT_EQ(SAMPLE_COMM_VENC_GetFilePostfix(type, buf, sizeof buf), HI_SUCCESS);
+        char buf[12];
+        memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(SAMPLE_COMM_VENC_GetFilePostfix(type, buf), HI_SUCCESS);
         EXPECT_STREQ(buf, text);
+        EXPECT_EQ(std::string(buf + 8, 4), "xxxx") << "nothing written past 8 bytes";
     }
-    char small[7] = "xxxxxx";
-    stdout_of([&] { EXPECT_EQ(SAMPLE_COMM_VENC_GetFilePostfix(PT_PRORES, small, sizeof small), HI_FAILURE); });
-    EXPECT_STREQ(small, "xxxxxx") << "nothing written past a buffer too small";
     char buf[8];
-    const std::string out = stdout_of([&] {
-        EXPECT_EQ(SAMPLE_COMM_VENC_GetFilePostfix(static_cast<PAYLOAD_TYPE_E>(27), buf, sizeof buf), HI_FAILURE);
-    });
+    const std::string out = stdout_of(
+        [&] { EXPECT_EQ(SAMPLE_COMM_VENC_GetFilePostfix(static_cast<PAYLOAD_TYPE_E>(27), buf), HI_FAILURE); });
     EXPECT_NE(out.find("payload type err!"), std::string::npos) << out;
 }
 
@@ -364,6 +364,40 @@ TEST(VencTables, GopSettingsByMode) {
     const std::string out = stdout_of(
         [&] { EXPECT_EQ(SAMPLE_COMM_VENC_GetGopAttr(static_cast<VENC_GOP_MODE_E>(5), &g), HI_FAILURE); });
     EXPECT_NE(out.find("not support the gop mode !"), std::string::npos) << out;
+}
+
+// Bit rates at 30 pictures a second, kbit/s: H.264 CBR, H.265 CBR, H.264 and
+// H.265 VBR and AVBR, MJPEG CBR, MJPEG VBR.
+struct BitRateRow {
+    PIC_SIZE_E size;
+    HI_U32 h264_cbr, h265_cbr, video_vbr, mjpeg_cbr, mjpeg_vbr;
+};
+const BitRateRow kBitRates[] = {
+    {PIC_360P, 2048, 2048, 17408, 4096, 22528},  // no VBR rows of their own: the "other" row
+    {PIC_720P, 3072, 3072, 3072, 6144, 6144},
+    {PIC_1080P, 4096, 4096, 4096, 10240, 10240},
+    {PIC_2592x1944, 6144, 6144, 6144, 23552, 23552},
+    {PIC_3840x2160, 10240, 10240, 10240, 30720, 30720},
+    {PIC_4000x3000, 17408, 15360, 15360, 35840, 35840},  // H.264 and H.265 CBR differ here
+    {PIC_7680x4320, 15360, 25600, 25600, 46080, 46080},  // and here
+    {PIC_D1_PAL, 17408, 17408, 17408, 22528, 22528},     // a size without a row
+};
+
+TEST(VencTables, BitRateOfEverySizeAndColumn) {
+    for (const BitRateRow& row : kBitRates) {
+        SCOPED_TRACE(testing::Message() << "size code " << row.size);
+        auto fill = [&](PAYLOAD_TYPE_E type, SAMPLE_RC_E rc) {
+            VENC_RC_ATTR_S a = {};
+            EXPECT_EQ(SAMPLE_VENC_FillRcAttr("t", type, row.size, rc, 30, 1, 30, &a), HI_SUCCESS);
+            return a;
+        };
+        EXPECT_EQ(fill(PT_H264, SAMPLE_RC_CBR).stH264Cbr.u32BitRate, row.h264_cbr);
+        EXPECT_EQ(fill(PT_H265, SAMPLE_RC_CBR).stH265Cbr.u32BitRate, row.h265_cbr);
+        EXPECT_EQ(fill(PT_H264, SAMPLE_RC_VBR).stH264Vbr.u32MaxBitRate, row.video_vbr);
+        EXPECT_EQ(fill(PT_H265, SAMPLE_RC_AVBR).stH265AVbr.u32MaxBitRate, row.video_vbr);
+        EXPECT_EQ(fill(PT_MJPEG, SAMPLE_RC_CBR).stMjpegCbr.u32BitRate, row.mjpeg_cbr);
+        EXPECT_EQ(fill(PT_MJPEG, SAMPLE_RC_VBR).stMjpegVbr.u32MaxBitRate, row.mjpeg_vbr);
+    }
 }
 
 TEST(VencTables, BitRatesAndProresCodeFollowTheFrameRate) {

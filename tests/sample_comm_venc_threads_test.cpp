@@ -64,6 +64,25 @@ TEST_F(VencThreads, ListLongerThanTheRecordOrNegativeIsRefused) {
     EXPECT_TRUE(dir_.files().empty());
 }
 
+TEST_F(VencThreads, StreamThreadsServeFewerThan128Channels) {
+    // The record holds 128; the thread itself refuses 128 or more. With 127
+    // it sets up the first channel, which does not exist here.
+    const std::vector<VENC_CHN> list(VENC_STREAM_MAX_CHN, 0);
+    const std::pair<HI_S32, const char*> counts[] = {{128, "input count invaild"},
+                                                     {127, "HI_MPI_VENC_GetChnAttr chn[0] failed with 0xa0088005!"}};
+    for (const Service& s : {kServices[0], kServices[1]}) {
+        for (auto [n, message] : counts) {
+            SCOPED_TRACE(testing::Message() << s.name << ", " << n << " channels");
+            const std::string out = stdout_of([&] {
+                ASSERT_EQ(s.start(list.data(), n), HI_SUCCESS);
+                EXPECT_EQ(s.stop(), HI_SUCCESS);  // joins the thread that ended by itself
+            });
+            EXPECT_NE(out.find(message), std::string::npos) << out;
+            EXPECT_TRUE(dir_.files().empty());
+        }
+    }
+}
+
 TEST_F(VencThreads, SecondStartWhileOneRunsIsRefused) {
     // With no channel, the stream thread waits for streams and the frame
     // sender takes frames until stopped.

@@ -35,4 +35,26 @@ TEST(PlanToSemi, InterleavesVAndUAcrossBothPlanes) {
     EXPECT_EQ(chroma, expected);
 }
 
+TEST(PlanToSemi, CountsWithoutBytesToInterleave) {
+    // n = (s / 2) x (h / 2): a negative count is memory that cannot be had.
+    struct Row {
+        HI_S32 stride, height;
+        HI_S32 returned;
+        const char* printed;
+    };
+    const Row rows[] = {{-8, 4, HI_FAILURE, "malloc buf failed"}, {8, -4, HI_FAILURE, "malloc buf failed"},
+                        {0, 4, HI_SUCCESS, ""}, {8, 1, HI_SUCCESS, ""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "s " << r.stride << ", h " << r.height);
+        Bytes chroma(16, 0x33);
+        HI_S32 got = 0;
+        const std::string out = venc_test::stdout_of([&] {
+            got = SAMPLE_COMM_VENC_PlanToSemi(nullptr, 8, chroma.data(), r.stride, chroma.data() + 8, 8, 8, r.height);
+        });
+        EXPECT_EQ(got, r.returned);
+        EXPECT_EQ(out, r.printed);
+        EXPECT_EQ(chroma, Bytes(16, 0x33)) << "the planes are left as they were";
+    }
+}
+
 }  // namespace

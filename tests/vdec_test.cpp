@@ -57,11 +57,11 @@ protected:
     }
 
     // Sends a whole clip in pieces of `piece` bytes (so units arrive cut
-    // apart and merged), then the end of the stream.
+    // apart and merged, none claiming to end a frame), then the end of the stream.
     static void send_in_pieces(VDEC_CHN chn, const Bytes& clip, size_t piece) {
         for (size_t at = 0; at < clip.size(); at += piece) {
             Bytes part(clip.begin() + long(at), clip.begin() + long(std::min(clip.size(), at + piece)));
-            ASSERT_EQ(send(chn, part), HI_SUCCESS);
+            ASSERT_EQ(send(chn, part, -1, false, false), HI_SUCCESS);
             std::fill(part.begin(), part.end(), 0xEE);  // the decoder kept its own copy
         }
         ASSERT_EQ(send_end_of_stream(chn), HI_SUCCESS);
@@ -358,8 +358,8 @@ TEST_F(Vdec, ParameterSetsBetweenTheSlicesOfAPictureKeepItWhole) {
         }
         ASSERT_EQ(send(1, packet), HI_SUCCESS);
         ++sent;
-        EXPECT_TRUE(eventually([&] { return int(sink.digests().size()) >= sent - 1; }, 2))
-            << "a picture is decoded as soon as the next one begins";
+        EXPECT_TRUE(eventually([&] { return int(sink.digests().size()) >= sent; }))
+            << "a whole access unit is decoded as soon as it is sent";
     }
     ASSERT_EQ(send_end_of_stream(1), HI_SUCCESS);
     ASSERT_TRUE(eventually([&] { return status_of(1).u32LeftStreamFrames == 0; }));

@@ -148,11 +148,14 @@ inline VDEC_CHN_STATUS_S status_of(VDEC_CHN chn) {
     return s;
 }
 
-inline HI_S32 send(VDEC_CHN chn, const Bytes& bytes, HI_S32 milli_sec = -1, bool end_of_stream = false) {
+// Sends stream; `end_of_frame` tells a frame-mode channel that the bytes are
+// whole access units.
+inline HI_S32 send(VDEC_CHN chn, const Bytes& bytes, HI_S32 milli_sec = -1, bool end_of_stream = false,
+                   bool end_of_frame = true) {
     VDEC_STREAM_S s{};
     s.u32Len = static_cast<HI_U32>(bytes.size());
     s.pu8Addr = const_cast<uint8_t*>(bytes.data());
-    s.bEndOfFrame = HI_TRUE;
+    s.bEndOfFrame = end_of_frame ? HI_TRUE : HI_FALSE;
     s.bEndOfStream = end_of_stream ? HI_TRUE : HI_FALSE;
     s.bDisplay = HI_TRUE;
     return HI_MPI_VDEC_SendStream(chn, &s, milli_sec);

@@ -1,5 +1,6 @@
 // The VI unit of the host model: ordering rules of devices, pipes and
 // channels, the pictures an enabled channel produces, and raw pipe frames.
+// The input's frame clock runs in virtual time, moved by the tests.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@ namespace {
 class ViUnit : public vi_test::ViFixture {
 protected:
     void SetUp() override {
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vi, true);
         ViFixture::SetUp();
         vi_test::start_system();
         dev_.enIntfMode = VI_MODE_BT1120_STANDARD;
@@ -39,6 +41,22 @@ protected:
         ASSERT_EQ(HI_MPI_VI_StartPipe(pipe), 0);
         ASSERT_EQ(HI_MPI_VI_SetChnAttr(pipe, 0, &chn_), 0);
         ASSERT_EQ(HI_MPI_VI_EnableChn(pipe, 0), 0);
+    }
+
+    void TearDown() override {
+        ViFixture::TearDown();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vi, false);
+    }
+
+    // Moves the input's clock a frame period at a time until channel 0 of
+    // `pipe` has produced `count` pictures; false if it stops producing.
+    static bool produce(VI_PIPE pipe, uint32_t count) {
+        while (mpi_test::vi_chn(pipe, 0).pictures < count) {
+            const uint32_t now = mpi_test::vi_chn(pipe, 0).pictures;
+            mpi_test::advance_clock(mpi_test::ClockUnit::vi, 1000000 / 30 + 1);
+            if (!mpi_test::vi_wait_pictures(pipe, 0, now + 1, 20000)) return false;
+        }
+        return true;
     }
 
     VI_DEV_ATTR_S dev_{};
@@ -89,9 +107,9 @@ TEST_F(ViUnit, OrderingRules) {
 
 TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
     start_input(2);
-    ASSERT_TRUE(mpi_test::vi_wait_pictures(2, 0, 3, 2000));
+    ASSERT_TRUE(produce(2, 3));
     mpi_test::PictureRef a = mpi_test::vi_last_picture(2, 0);
-    ASSERT_TRUE(mpi_test::vi_wait_pictures(2, 0, 5, 2000));
+    ASSERT_TRUE(produce(2, 5));
     mpi_test::PictureRef b = mpi_test::vi_last_picture(2, 0);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->width, 1920u);
@@ -122,16 +140,17 @@ TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
 
 TEST_F(ViUnit, NoPicturesWithoutAStartedPipeOnAnEnabledDevice) {
     start_input(0);
-    ASSERT_TRUE(mpi_test::vi_wait_pictures(0, 0, 1, 2000));
+    ASSERT_TRUE(mpi_test::vi_wait_pictures(0, 0, 1, 20000)) << "the first picture comes at once";
     ASSERT_EQ(HI_MPI_VI_StopPipe(0), 0);
     const uint32_t before = mpi_test::vi_chn(0, 0).pictures;
+    mpi_test::advance_clock(mpi_test::ClockUnit::vi, 5 * (1000000 / 30 + 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(mpi_test::vi_chn(0, 0).pictures, before) << "a stopped pipe produces nothing";
 }
 
 TEST_F(ViUnit, SysExitJoinsWorkersAndForgetsEverything) {
     start_input(1);
-    ASSERT_TRUE(mpi_test::vi_wait_pictures(1, 0, 1, 2000));
+    ASSERT_TRUE(mpi_test::vi_wait_pictures(1, 0, 1, 20000)) << "the first picture comes at once";
     ASSERT_EQ(HI_MPI_SYS_Exit(), 0);
     EXPECT_TRUE(mpi_test::vi_idle());
     EXPECT_FALSE(mpi_test::vi_chn(1, 0).enabled);

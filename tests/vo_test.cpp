@@ -2,6 +2,9 @@
 // the compositor's picture.
 #include <gmock/gmock.h>
 
+#include <array>
+#include <deque>
+
 #include "hi_vo.h"
 #include "mpi_test_vo.h"
 #include "output_fixture.h"
@@ -177,6 +180,108 @@ TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     show(0, kRed);
     EXPECT_TRUE(colour_at(mpi_test::vo_compose_now(0), 1400, 500, kRed));
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures a window receives between two output frames, and the grey level
+// of the picture that each frame must show after them.
+struct PlayoutStep {
+    std::vector<int> arrive;
+    int shown;
+};
+
+class WindowPlayout : public output_test::HeldClockTest {
+protected:
+    // Plays the steps into window 0 and returns the grey level shown in each frame.
+    std::vector<int> play(const std::vector<PlayoutStep>& steps) {
+        std::vector<int> shown;
+        for (const PlayoutStep& s : steps) {
+            for (int grey : s.arrive) {
+                const auto g = uint8_t(grey);
+                mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(640, 360, g, g, g));
+            }
+            const auto frame = mpi_test::vo_compose_now(0);
+            shown.push_back(frame ? frame->at(960, 540).y : -1);
+        }
+        return shown;
+    }
+    static std::vector<int> expected(const std::vector<PlayoutStep>& steps) {
+        std::vector<int> out;
+        for (const PlayoutStep& s : steps) {
+            const uint8_t g = uint8_t(s.shown);
+            out.push_back(mpi::core::rgb_to_yuv(g, g, g).y);
+        }
+        return out;
+    }
+};
+
+// A decoder hands out pictures in bursts when its source sends them so (a
+// picture and the B pictures before it, back to back): the window shows
+// every one of them, one per output frame, and a steady source its newest.
+TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
+    const struct {
+        const char* what;
+        std::vector<PlayoutStep> steps;
+    } cases[] = {
+        {"steady: each frame the newest", {{{20}, 20}, {{40}, 40}, {{60}, 60}, {{}, 60}}},
+        {"bursts of three", {{{20, 40, 60}, 20}, {{}, 40}, {{}, 60}, {{80, 100, 120}, 80}, {{}, 100}, {{}, 120}}},
+        {"a burst larger than the queue loses its oldest", {{{20, 40, 60, 80, 100}, 60}, {{}, 80}, {{}, 100}}},
+        {"a source twice as fast catches up within a few frames",
+         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 40}, {{70, 80}, 60}, {{90, 100}, 80}, {{110, 120}, 120},
+          {{130}, 130}}},
+    };
+    output_test::start_device_and_layer();
+    for (const auto& c : cases) {
+        output_test::start_window(0, {0, 0, 1920, 1080});
+        EXPECT_EQ(play(c.steps), expected(c.steps)) << c.what;
+        ASSERT_EQ(HI_MPI_VO_DisableChn(0, 0), HI_SUCCESS);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Frames are drawn into memories that earlier frames used; only the windows
+// whose picture changed are drawn again. Every frame must still show each
+// window's current picture, whichever memory it is drawn in.
+TEST_F(WindowPlayout, EveryFrameShowsEachWindowsCurrentPicture) {
+    output_test::start_device_and_layer();
+    const RECT_S rects[3] = {{0, 0, 640, 360}, {640, 0, 640, 360}, {0, 360, 640, 360}};
+    for (int w = 0; w < 3; ++w) output_test::start_window(w, rects[w]);
+    const MPP_CHN_S silent{HI_ID_VPSS, 5, 0}, window2{HI_ID_VO, 0, 2};
+    // Per frame: the grey each window receives (-1: nothing new), and for
+    // window 2 a grey of -2: it is bound to a source that has sent nothing.
+    const std::vector<std::array<int, 3>> steps = {
+        {10, 20, 30}, {40, -1, -1}, {-1, 50, -1}, {-1, -1, -1}, {60, -1, 70}, {-1, -1, -2}, {80, 90, -1}, {-1, -1, -1},
+    };
+    int grey[3] = {-1, -1, -1};
+    std::deque<mpi_test::PictureRef> held;  // frames still being written out elsewhere
+    for (size_t f = 0; f < steps.size(); ++f) {
+        for (int w = 0; w < 3; ++w) {
+            const int g = steps[f][w];
+            if (g >= 0) {
+                mpi_test::inject_into({HI_ID_VO, 0, w}, mpi_test::solid(320, 180, uint8_t(g), uint8_t(g), uint8_t(g)));
+                grey[w] = g;
+            } else if (g == -2) {
+                ASSERT_EQ(HI_MPI_SYS_Bind(&silent, &window2), HI_SUCCESS);
+                grey[w] = -1;
+            }
+        }
+        const mpi_test::PictureRef frame = mpi_test::vo_compose_now(0);
+        ASSERT_TRUE(frame);
+        for (int w = 0; w < 3; ++w) {
+            const uint8_t g = uint8_t(grey[w]);
+            const Rgb expected = grey[w] < 0 ? kBlue : Rgb{g, g, g};
+            EXPECT_TRUE(colour_at(frame, uint32_t(rects[w].s32X) + 320, uint32_t(rects[w].s32Y) + 180, expected))
+                << "frame " << f << ", window " << w;
+        }
+        held.push_back(frame);
+        if (held.size() > 2) held.pop_front();
+    }
 }
 
 }  // namespace

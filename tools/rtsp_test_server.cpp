@@ -244,6 +244,10 @@ int main(int argc, char** argv) {
     GstRTSPServer* server = gst_rtsp_server_new();
     gst_rtsp_server_set_address(server, gOptions.address.c_str());
     gst_rtsp_server_set_service(server, std::to_string(gOptions.port).c_str());
+    // Room for every client of every stream connecting at once: with the
+    // default of 5 waiting connections, the kernel drops the others' first
+    // connection request and their clients start a second late.
+    gst_rtsp_server_set_backlog(server, 64);
     g_signal_connect(server, "client-connected", G_CALLBACK(on_client_connected), nullptr);
 
     GstRTSPMountPoints* mounts = gst_rtsp_server_get_mount_points(server);

@@ -129,7 +129,8 @@ HI_S32 HI_MPI_ADEC_UnRegisterDecoder(HI_S32 handle) {
 
 HI_S32 HI_MPI_ADEC_CreateChn(ADEC_CHN chn, const ADEC_CHN_ATTR_S* a) {
     return gate("HI_MPI_ADEC_CreateChn",
-                {chn, a ? int64_t(a->enType) : -1, a ? int64_t(a->u32BufSize) : -1, a ? int64_t(a->enMode) : -1},
+                {chn, a ? int64_t(a->enType) : -1, a ? int64_t(a->u32BufSize) : -1, a ? int64_t(a->enMode) : -1,
+                 a ? builtin_codec_word(a->enType, a->pCodecAttr) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_chn(chn)) return r;
                     if (!a) return HI_ERR_ADEC_NULL_PTR;

@@ -216,7 +216,7 @@ HI_S32 HI_MPI_AENC_UnRegisterEncoder(HI_S32 handle) {
 HI_S32 HI_MPI_AENC_CreateChn(AENC_CHN chn, const AENC_CHN_ATTR_S* a) {
     return gate("HI_MPI_AENC_CreateChn",
                 {chn, a ? int64_t(a->enType) : -1, a ? int64_t(a->u32PtNumPerFrm) : -1,
-                 a ? int64_t(a->u32BufSize) : -1},
+                 a ? int64_t(a->u32BufSize) : -1, a ? builtin_codec_word(a->enType, a->pCodecAttr) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_chn(chn)) return r;
                     if (!a) return HI_ERR_AENC_NULL_PTR;

@@ -70,6 +70,13 @@ bool builtin_attr_valid(PAYLOAD_TYPE_E type, const void* attr) {
     return is_builtin(type);
 }
 
+int64_t builtin_codec_word(PAYLOAD_TYPE_E type, const void* attr) {
+    if (!attr) return -1;
+    if (type == PT_G726) return static_cast<const AENC_ATTR_G726_S*>(attr)->enG726bps;
+    if (type == PT_ADPCMA) return static_cast<const AENC_ATTR_ADPCM_S*>(attr)->enADPCMType;
+    return -1;
+}
+
 BuiltinCodec::~BuiltinCodec() {
     av_packet_free(&packet_);
     av_frame_free(&frame_);

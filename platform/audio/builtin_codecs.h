@@ -23,6 +23,11 @@ bool is_builtin(PAYLOAD_TYPE_E type);
 // which have the same layout); false for an unusable record.
 bool builtin_attr_valid(PAYLOAD_TYPE_E type, const void* attr);
 
+// The one word of a built-in payload's attribute record, as the call trace
+// shows it: the G.726 rate code or the ADPCM type; -1 for the other payloads
+// and for no record.
+int64_t builtin_codec_word(PAYLOAD_TYPE_E type, const void* attr);
+
 class BuiltinCodec {
 public:
     ~BuiltinCodec();

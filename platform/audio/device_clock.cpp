@@ -1,7 +1,7 @@
 #include "audio/device_clock.h"
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 
 #include "hi_audio.h"
 #include "mpi_test_audio.h"
@@ -21,50 +21,22 @@ Setting& setting(DeviceKind kind, int dev) {
     return s[(kind == DeviceKind::kInput ? 0 : kDevices) + dev];
 }
 
-// How often a held clock looks whether it has been released.
-constexpr auto kHeldPoll = std::chrono::milliseconds(5);
-
 }  // namespace
 
+DeviceClock::DeviceClock(DeviceKind kind, int dev)
+    : kind_(kind), dev_(dev), ticker_(kind == DeviceKind::kInput ? core::ClockUnit::ai : core::ClockUnit::ao) {}
+
+// A held clock takes and plays nothing: the periods that pass while it is
+// held are not made up.
 void DeviceClock::start(uint32_t points, uint32_t rate, std::function<void()> tick) {
-    stop();
-    std::lock_guard<std::mutex> l(lock_);
-    stopping_ = false;
-    tick_ = std::move(tick);
-    const double period = double(points) / double(rate);
-    thread_ = std::thread([this, period] { run(period); });
-}
-
-void DeviceClock::stop() {
-    std::thread t;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        stopping_ = true;
-        t = std::move(thread_);
-    }
-    wake_.notify_all();
-    if (t.joinable()) t.join();
-}
-
-void DeviceClock::run(double period_s) {
-    using clock = std::chrono::steady_clock;
     Setting& s = setting(kind_, dev_);
-    auto next = clock::now();
-    std::unique_lock<std::mutex> l(lock_);
-    while (!stopping_) {
-        if (s.held.load()) {
-            wake_.wait_for(l, kHeldPoll);
-            next = clock::now();
-            continue;
-        }
-        const double speed = s.speed.load() > 0 ? s.speed.load() : 1.0;
-        next += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(period_s / speed));
-        if (wake_.wait_until(l, next, [&] { return stopping_; })) break;
-        if (s.held.load()) continue;  // held while waiting: this tick does not happen
-        l.unlock();
-        tick_();
-        l.lock();
-    }
+    const int64_t period_ns = int64_t(uint64_t(points) * 1'000'000'000 / std::max<uint32_t>(rate, 1));
+    ticker_.start(
+        period_ns, false,
+        [&s, tick = std::move(tick)](uint64_t periods) {
+            for (uint64_t k = 0; k < periods && !s.held.load(); ++k) tick();
+        },
+        &s.speed);
 }
 
 void set_clock_held(DeviceKind kind, int dev, bool held) {

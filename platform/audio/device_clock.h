@@ -1,11 +1,13 @@
-// The clock of an audio device: a thread that ticks once per frame period
-// while the device is enabled. Tests may hold a clock or run it faster.
+// The clock of an audio device: it ticks once per frame period while the
+// device is enabled, on the audio devices' clock (core/clock.h). Tests may
+// hold a clock, run it faster, or move it in virtual time.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "core/clock.h"
 
 namespace mpi::audio {
 
@@ -13,24 +15,17 @@ enum class DeviceKind { kInput, kOutput };
 
 class DeviceClock {
 public:
-    DeviceClock(DeviceKind kind, int dev) : kind_(kind), dev_(dev) {}
-    ~DeviceClock() { stop(); }
+    DeviceClock(DeviceKind kind, int dev);
 
     // Ticks every `points` samples at `rate` Hz until stop().
     void start(uint32_t points, uint32_t rate, std::function<void()> tick);
     // Joins the thread; the caller must not hold a lock the tick takes.
-    void stop();
+    void stop() { ticker_.stop(); }
 
 private:
-    void run(double period_s);
-
     const DeviceKind kind_;
     const int dev_;
-    std::mutex lock_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::function<void()> tick_;
-    std::thread thread_;
+    core::Ticker ticker_;
 };
 
 // Test settings (held, speed) of a device's clock; read at every tick. The

@@ -15,6 +15,11 @@ void paint_overlays(ImageView& canvas, const std::vector<WindowPlacement>& windo
     if (OverlayPainter* p = g_painter.load()) p->paint(canvas, windows);
 }
 
+uint64_t overlay_generation() {
+    OverlayPainter* p = g_painter.load();
+    return p ? p->generation() : 0;
+}
+
 void notify_composed_frame(int dev, const PictureRef& picture) {
     if (ComposedFrameListener* l = g_listener.load()) l->composed(dev, picture);
 }

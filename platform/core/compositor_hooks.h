@@ -2,6 +2,7 @@
 // composed picture, and the write-back unit receives the composed pictures.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "hi_video.h"
@@ -19,6 +20,8 @@ struct WindowPlacement {
 class OverlayPainter {
 public:
     virtual ~OverlayPainter() = default;
+    // Changes whenever what the overlays show may have changed.
+    virtual uint64_t generation() = 0;
     // Blends the overlays attached to the given windows into the canvas.
     virtual void paint(ImageView& canvas, const std::vector<WindowPlacement>& windows) = 0;
 };
@@ -36,6 +39,7 @@ void set_composed_frame_listener(ComposedFrameListener* listener);
 // Called by the compositor: after it has drawn the windows, and once the
 // picture is complete.
 void paint_overlays(ImageView& canvas, const std::vector<WindowPlacement>& windows);
+uint64_t overlay_generation();
 void notify_composed_frame(int dev, const PictureRef& picture);
 
 }  // namespace mpi::core

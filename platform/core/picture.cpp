@@ -25,6 +25,20 @@ std::shared_ptr<uint8_t[]> allocate_planes(uint32_t width, uint32_t height, Imag
     return bytes;
 }
 
+// A picture of the planes of `view`, kept alive by `storage`.
+PictureRef picture_over(const ImageView& view, std::shared_ptr<const void> storage, uint64_t pts) {
+    auto pic = std::make_shared<Picture>();
+    pic->width = view.width;
+    pic->height = view.height;
+    for (int i = 0; i < 3; ++i) {
+        pic->plane[i] = view.plane[i];
+        pic->stride[i] = view.stride[i];
+    }
+    pic->pts = pts;
+    pic->storage = std::move(storage);
+    return pic;
+}
+
 }  // namespace
 
 Yuv rgb_to_yuv(uint8_t r, uint8_t g, uint8_t b) {
@@ -47,16 +61,7 @@ PictureRef make_picture(uint32_t width, uint32_t height, const std::function<voi
     ImageView view;
     auto bytes = allocate_planes(width, height, view);
     fill(view);
-    auto pic = std::make_shared<Picture>();
-    pic->width = width;
-    pic->height = height;
-    for (int i = 0; i < 3; ++i) {
-        pic->plane[i] = view.plane[i];
-        pic->stride[i] = view.stride[i];
-    }
-    pic->pts = pts;
-    pic->storage = bytes;
-    return pic;
+    return picture_over(view, std::move(bytes), pts);
 }
 
 PictureRef make_solid_picture(uint32_t width, uint32_t height, Yuv colour, uint64_t pts) {
@@ -64,6 +69,8 @@ PictureRef make_solid_picture(uint32_t width, uint32_t height, Yuv colour, uint6
 }
 
 Image::Image(uint32_t width, uint32_t height) { bytes_ = allocate_planes(width, height, view_); }
+
+PictureRef Image::share(uint64_t pts) const { return picture_over(view_, bytes_, pts); }
 
 PictureRef Image::snapshot(uint64_t pts) const {
     const ImageView& src = view_;

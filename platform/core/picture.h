@@ -62,6 +62,10 @@ public:
     const ImageView& view() const { return view_; }
     // A picture sharing nothing with this image: a snapshot of its pixels.
     PictureRef snapshot(uint64_t pts = 0) const;
+    // A picture of this image's pixels themselves; the image must not be
+    // drawn into while shared().
+    PictureRef share(uint64_t pts = 0) const;
+    bool shared() const { return bytes_.use_count() > 1; }
 
 private:
     std::shared_ptr<uint8_t[]> bytes_;

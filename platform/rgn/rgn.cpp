@@ -38,6 +38,7 @@ struct Region {
 struct Rgn {
     std::mutex lock;
     std::map<RGN_HANDLE, Region> regions;
+    uint64_t generation = 0;  // counts the calls that may change what the overlays show
 };
 
 Rgn& unit() {
@@ -174,6 +175,11 @@ void blend(ImageView& canvas, const Region& r, const OVERLAYEX_CHN_ATTR_S& a, in
 
 class Painter : public OverlayPainter {
 public:
+    uint64_t generation() override {
+        std::lock_guard<std::mutex> l(unit().lock);
+        return unit().generation;
+    }
+
     void paint(ImageView& canvas, const std::vector<WindowPlacement>& windows) override {
         std::lock_guard<std::mutex> l(unit().lock);
         for (const WindowPlacement& w : windows) {
@@ -204,6 +210,7 @@ struct Registration {
         set_overlay_painter(&painter);
         on_sys_exit(kExitRgn, [] {
             std::lock_guard<std::mutex> l(unit().lock);
+            ++unit().generation;
             unit().regions.clear();
         });
     }
@@ -228,6 +235,7 @@ HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
                     if (h < 0 || h >= RGN_HANDLE_MAX) return HI_ERR_RGN_INVALID_CHNID;
                     if (HI_S32 r = check_region_attr(*attr)) return r;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     if (unit().regions.count(h)) return HI_ERR_RGN_EXIST;
                     Region& r = unit().regions[h];
                     r.attr = *attr;
@@ -242,6 +250,7 @@ HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
 HI_S32 HI_MPI_RGN_Destroy(RGN_HANDLE h) {
     return gate("HI_MPI_RGN_Destroy", {h}, [&]() -> HI_S32 {
         std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
         Region* r;
         if (HI_S32 e = find_region(h, &r)) return e;
         unit().regions.erase(h);  // its attachments go with it
@@ -266,6 +275,7 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
                 [&]() -> HI_S32 {
                     if (!bmp || !bmp->pData) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     if (word(bmp->enPixelFormat) != r->attr.unAttr.stOverlayEx.enPixelFmt) return HI_ERR_RGN_ILLEGAL_PARAM;
@@ -293,6 +303,7 @@ HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     if (HI_S32 e = check_window(*chn)) return e;
@@ -308,6 +319,7 @@ HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
     return gate("HI_MPI_RGN_DetachFromChn", {h, c[0], c[1], c[2]}, [&]() -> HI_S32 {
         if (!chn) return HI_ERR_RGN_NULL_PTR;
         std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
         Region* r;
         if (HI_S32 e = find_region(h, &r)) return e;
         auto it = std::find_if(r->attachments.begin(), r->attachments.end(),
@@ -324,6 +336,7 @@ HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_C
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
                     std::lock_guard<std::mutex> l(unit().lock);
+                    ++unit().generation;
                     Region* r;
                     if (HI_S32 e = find_region(h, &r)) return e;
                     Attachment* at = find_attachment(*r, *chn);

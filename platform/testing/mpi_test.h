@@ -9,6 +9,7 @@
 
 #include "hi_sys.h"
 #include "hi_vb.h"
+#include "../core/clock.h"
 #include "../core/picture.h"
 #include "../core/picture_pool.h"
 
@@ -89,6 +90,15 @@ using mpi::core::picture_pool_stats;
 // Brings the model back to its start state between tests: SYS and VB exit,
 // faults cleared, trace stopped.
 void reset_platform();
+
+// ---- device clocks ----
+using mpi::core::ClockUnit;
+// A virtual time for the clocks of one unit (the output's frames, the input's
+// frames, the audio inputs' or outputs' periods), starting at 0 and moved
+// only by advance_clock. Set it before the devices start; off again, the
+// unit's clocks run in real time.
+void virtual_clock(ClockUnit unit, bool on);
+void advance_clock(ClockUnit unit, int64_t microseconds);
 // Resets the model and starts SYS over one small common pool, as tests and
 // benchmarks that need a running system do; false when a step fails.
 bool start_system();

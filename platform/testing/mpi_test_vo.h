@@ -19,7 +19,8 @@ struct VoDeviceState {
     bool enabled = false;
     VO_PUB_ATTR_S pub{};
     bool compositor_running = false;
-    uint64_t frames = 0;          // composed pictures handed out since the device's system started
+    uint64_t frames = 0;          // composed pictures handed out since the device's system started ...
+    uint64_t compositions = 0;    // ... of which this many were composed anew (the rest repeat one after a late wake)
     uint64_t stream_written = 0;  // YUV4MPEG2 output frames written ...
     uint64_t stream_dropped = 0;  // ... and dropped, oldest first, for a reader that fell behind
 };
@@ -38,7 +39,7 @@ struct VoWindowState {
     bool enabled = false;
     bool paused = false;
     VO_CHN_ATTR_S attr{};
-    PictureRef latest;  // what the window shows; null before its first picture
+    PictureRef latest;  // the newest picture it holds, shown or waiting to be; null before its first
 };
 
 struct VoWbcState {
@@ -73,7 +74,8 @@ HdmiState hdmi_state();
 PictureRef vo_compose_now(int dev = 0);
 // The latest picture the device composed; null before the first.
 PictureRef vo_capture(int dev = 0);
-// The next picture the device composes, or null after the time-out.
+// The next picture the device composes (a new composition, not a copy of an
+// earlier one handed out again after a late wake), or null after the time-out.
 PictureRef vo_wait_frame(int dev, int timeout_ms);
 // While held, the frame clocks compose nothing: only vo_compose_now does.
 void vo_hold_clock(bool held);

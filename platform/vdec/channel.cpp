@@ -261,6 +261,7 @@ HI_S32 Channel::send(const VDEC_STREAM_S& stream, HI_S32 milli_sec) {
     if (len) std::memcpy(packet.bytes.data(), stream.pu8Addr, len);
     packet.size = len;
     packet.pts = stream.u64PTS;
+    packet.end_of_frame = stream.bEndOfFrame;
     packet.end_of_stream = stream.bEndOfStream;
     input_.push_back(std::move(packet));
     left_bytes_ += len;

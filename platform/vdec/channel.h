@@ -54,6 +54,7 @@ private:
         std::vector<uint8_t> bytes;  // the stream, then zero padding for the parser's reads ahead
         size_t size = 0;
         uint64_t pts = 0;
+        bool end_of_frame = false;
         bool end_of_stream = false;
     };
     struct HeldFrame {

@@ -6,8 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-
-#include "vdec/slice_kind.h"
+#include "vdec/picture_splitter.h"
 
 namespace mpi::vdec {
 namespace {
@@ -35,7 +34,7 @@ void count(int ret, DecodeErrors* errors) {
 
 }  // namespace
 
-Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
+Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order, size_t max_picture_bytes) {
     mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(codec_id(type));
     if (!codec) return;
@@ -52,12 +51,11 @@ Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order) {
         avcodec_free_context(&ctx_);
         return;
     }
-    if (type == PT_H264 || type == PT_H265) parser_ = av_parser_init(ctx_->codec_id);
-    hevc_ = type == PT_H265;
+    if (type == PT_H264 || type == PT_H265)
+        splitter_ = std::make_unique<PictureSplitter>(type == PT_H265, max_picture_bytes);
 }
 
 Codec::~Codec() {
-    if (parser_) av_parser_close(parser_);
     avcodec_free_context(&ctx_);
     av_packet_free(&packet_);
     av_frame_free(&frame_);
@@ -89,10 +87,10 @@ DecodeErrors Codec::decode(AVPacket* packet, const FrameSink& out) {
     return errors;
 }
 
-DecodeErrors Codec::decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out) {
+DecodeErrors Codec::decode_unit(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
     av_packet_unref(packet_);
-    packet_->data = data;
-    packet_->size = size;
+    packet_->data = const_cast<uint8_t*>(data);
+    packet_->size = static_cast<int>(size);
     packet_->pts = pts;
     return decode(packet_, out);
 }
@@ -102,60 +100,21 @@ static void add(DecodeErrors* total, const DecodeErrors& more) {
     total->unsupported += more.unsupported;
 }
 
-DecodeErrors Codec::gather(const uint8_t* unit, int size, int64_t pts, const uint8_t* rest, size_t rest_size,
-                           const FrameSink& out) {
-    DecodeErrors errors;
-    if (!picture_.empty() && first_slice_kind(unit, static_cast<size_t>(size), hevc_) != SliceKind::later) {
-        add(&errors, decode_gathered(out));
-    }
-    if (picture_.empty()) {
-        picture_pts_ = pts;
-    } else {
-        picture_.resize(picture_.size() - kInputPadding);
-    }
-    picture_.insert(picture_.end(), unit, unit + size);
-    picture_.resize(picture_.size() + kInputPadding, 0);
-    if (begins_picture(rest, rest_size, hevc_)) add(&errors, decode_gathered(out));
-    return errors;
-}
-
-DecodeErrors Codec::decode_gathered(const FrameSink& out) {
-    if (picture_.empty()) return {};
-    const DecodeErrors errors =
-        decode_unit(picture_.data(), static_cast<int>(picture_.size() - kInputPadding), picture_pts_, out);
-    picture_.clear();
-    return errors;
-}
-
-DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
+DecodeErrors Codec::feed(const uint8_t* data, size_t size, int64_t pts, bool ends_picture, const FrameSink& out) {
     DecodeErrors errors;
     if (!ctx_ || size == 0) return errors;
-    if (!parser_) return decode_unit(const_cast<uint8_t*>(data), static_cast<int>(size), pts, out);
-    while (size > 0) {
-        uint8_t* unit = nullptr;
-        int unit_size = 0;
-        const int used = av_parser_parse2(parser_, ctx_, &unit, &unit_size, data, static_cast<int>(size), pts,
-                                          AV_NOPTS_VALUE, 0);
-        if (used < 0) {
-            ++errors.format;
-            break;
-        }
-        data += used;
-        size -= static_cast<size_t>(used);
-        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, data, size, out));
-    }
+    if (!splitter_) return decode_unit(data, size, pts, out);
+    splitter_->add(data, size, pts, ends_picture,
+                   [&](const uint8_t* picture, size_t n, int64_t p) { add(&errors, decode_unit(picture, n, p, out)); });
     return errors;
 }
 
 DecodeErrors Codec::drain(const FrameSink& out) {
     DecodeErrors errors;
     if (!ctx_) return errors;
-    if (parser_) {
-        uint8_t* unit = nullptr;
-        int unit_size = 0;
-        av_parser_parse2(parser_, ctx_, &unit, &unit_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        if (unit_size > 0) add(&errors, gather(unit, unit_size, parser_->pts, nullptr, 0, out));
-        add(&errors, decode_gathered(out));
+    if (splitter_) {
+        splitter_->flush(
+            [&](const uint8_t* picture, size_t n, int64_t p) { add(&errors, decode_unit(picture, n, p, out)); });
     }
     add(&errors, decode(nullptr, out));
     return errors;

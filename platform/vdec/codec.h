@@ -1,19 +1,16 @@
-// The libavcodec decoder behind one decoder channel: a parser cuts the stream
-// into access units (so partial or merged packets still decode), the decoder
-// turns them into pictures. Units that the parser ends at parameter sets
-// repeated between the slices of one picture are joined again, so that a
-// picture always reaches the decoder whole.
+// The libavcodec decoder behind one decoder channel: the stream is split
+// into whole pictures (vdec/picture_splitter.h), each handed to libavcodec as
+// soon as its end is known, and the decoder turns them into pictures.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "hi_vdec.h"
 
 struct AVCodecContext;
-struct AVCodecParserContext;
 struct AVFrame;
 struct AVPacket;
 
@@ -21,8 +18,8 @@ namespace mpi::vdec {
 
 using FrameSink = std::function<void(const AVFrame* frame)>;
 
-// The parsers and decoders read up to this many bytes past the end of their
-// input: stream handed to a Codec is followed by as many readable bytes.
+// The decoders read up to this many bytes past the end of their input: stream
+// handed to a Codec is followed by as many readable bytes.
 constexpr size_t kInputPadding = 64;
 
 // What went wrong while decoding one piece of stream.
@@ -31,11 +28,14 @@ struct DecodeErrors {
     int unsupported = 0;  // features the decoder lacks
 };
 
+class PictureSplitter;
+
 class Codec {
 public:
-    // H.264, H.265, or JPEG/MJPEG (one picture per packet, no parser).
-    // Decode order outputs each picture as soon as it is decoded.
-    Codec(PAYLOAD_TYPE_E type, bool decode_order);
+    // H.264, H.265, or JPEG/MJPEG (one picture per packet). Decode order
+    // outputs each picture as soon as it is decoded. A picture whose end
+    // does not come is decoded once `max_picture_bytes` of it are held.
+    Codec(PAYLOAD_TYPE_E type, bool decode_order, size_t max_picture_bytes);
     ~Codec();
     Codec(const Codec&) = delete;
     Codec& operator=(const Codec&) = delete;
@@ -46,29 +46,22 @@ public:
     // Reference frames the stream's parameter sets ask for (0 before any).
     int stream_refs() const;
 
-    // `data` is followed by kInputPadding readable bytes.
-    DecodeErrors feed(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out);
+    // `data` is followed by kInputPadding readable bytes. With
+    // `ends_picture` (a whole access unit in frame mode) the picture it
+    // completes is decoded at once; otherwise when the next one begins.
+    DecodeErrors feed(const uint8_t* data, size_t size, int64_t pts, bool ends_picture, const FrameSink& out);
     // Decodes everything still buffered: the end of the stream. The codec
     // takes no more stream afterwards.
     DecodeErrors drain(const FrameSink& out);
 
 private:
     DecodeErrors decode(AVPacket* packet, const FrameSink& out);
-    DecodeErrors decode_unit(uint8_t* data, int size, int64_t pts, const FrameSink& out);
-    // Gathers a unit of the parser into the picture it belongs to; decodes the
-    // picture once the next one is seen to begin, in the next unit or in
-    // `rest`, the stream that follows the unit.
-    DecodeErrors gather(const uint8_t* unit, int size, int64_t pts, const uint8_t* rest, size_t rest_size,
-                        const FrameSink& out);
-    DecodeErrors decode_gathered(const FrameSink& out);
+    DecodeErrors decode_unit(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out);
 
     AVCodecContext* ctx_ = nullptr;
-    AVCodecParserContext* parser_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    bool hevc_ = false;
-    std::vector<uint8_t> picture_;  // the gathered units, then kInputPadding zero bytes
-    int64_t picture_pts_ = 0;
+    std::unique_ptr<PictureSplitter> splitter_;  // H.264 and H.265 only
 };
 
 }  // namespace mpi::vdec

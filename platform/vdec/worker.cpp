@@ -1,6 +1,9 @@
 // The decoding worker of one channel: takes packets off the input queue,
 // decodes them, and hands each picture to the bound sinks or, when nothing is
 // bound, to a frame buffer for GetFrame.
+#include <pthread.h>
+
+#include <cstdio>
 #include <memory>
 
 extern "C" {
@@ -48,6 +51,9 @@ bool Channel::bound() const {
 }
 
 void Channel::run() {
+    char name[16];
+    std::snprintf(name, sizeof name, "vdec%d", id_);
+    pthread_setname_np(pthread_self(), name);
     FrameConverter converter;
     std::unique_ptr<Codec> codec;
     for (;;) {
@@ -63,7 +69,10 @@ void Channel::run() {
         }
         // A new stream starts with the parameters in force at its first packet.
         const bool video_type = is_video(attr_.enType);
-        if (!codec) codec = std::make_unique<Codec>(attr_.enType, video_type && video.enOutputOrder == VIDEO_OUTPUT_ORDER_DEC);
+        if (!codec) {
+            codec = std::make_unique<Codec>(attr_.enType, video_type && video.enOutputOrder == VIDEO_OUTPUT_ORDER_DEC,
+                                            attr_.u32StreamBufSize);
+        }
         if (video_type) codec->set_decode_mode(video.enDecMode);
         decode_packet(packet, *codec, converter);
         if (packet.end_of_stream) codec.reset();
@@ -76,7 +85,9 @@ void Channel::decode_packet(Packet& packet, Codec& codec, FrameConverter& conver
     if (!codec.ok()) {
         errors.unsupported = 1;
     } else {
-        errors = codec.feed(packet.bytes.data(), packet.size, static_cast<int64_t>(packet.pts), sink);
+        // In frame mode a packet that ends a frame holds whole access units.
+        const bool ends_picture = attr_.enMode == VIDEO_MODE_FRAME && packet.end_of_frame;
+        errors = codec.feed(packet.bytes.data(), packet.size, static_cast<int64_t>(packet.pts), ends_picture, sink);
         if (packet.end_of_stream) {
             const DecodeErrors more = codec.drain(sink);
             errors.format += more.format;

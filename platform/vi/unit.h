@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/clock.h"
 #include "core/picture.h"
 #include "hi_sys.h"
 #include "hi_vi.h"
@@ -21,11 +22,13 @@ using core::PictureRef;
 constexpr int kPipes = VI_MAX_PIPE_NUM;
 
 // The thread of one enabled channel, which produces its pictures.
+// The frame clock of an enabled channel and what it has made.
 struct Worker {
     bool stop = false;  // guarded by Vi::lock
     uint32_t pictures = 0;
     PictureRef last;
-    std::thread thread;
+    uint32_t frame = 0;  // the test pattern's frame number; the clock's own
+    core::Ticker clock{core::ClockUnit::vi};
 };
 
 struct Channel {

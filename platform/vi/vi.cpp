@@ -3,10 +3,12 @@
 // input's pictures at 30 frames per second and hands them to what is bound to
 // it.
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
+#include "core/clock.h"
 #include "core/lifecycle.h"
 #include "hi_vi.h"
 #include "mpi_test_vi.h"
@@ -18,7 +20,7 @@ using namespace mpi::core;
 namespace mpi::vi {
 namespace {
 
-constexpr auto kFramePeriod = std::chrono::microseconds(1000000 / 30);
+constexpr int64_t kFramePeriodNs = 1'000'000'000 / 30;
 constexpr HI_U32 kMaxSize = 8192;
 
 bool yuv_format(PIXEL_FORMAT_E f) {
@@ -94,51 +96,39 @@ bool any_channel_enabled(const Pipe& p) {
     return false;
 }
 
-void run_channel(int pipe, int chn, std::shared_ptr<Worker> w) {
+// One frame of an enabled channel, on its clock.
+void make_frame(int pipe, int chn, Worker& w) {
     Vi& v = unit();
-    auto next = std::chrono::steady_clock::now();
-    uint32_t frame = 0;
-    for (;;) {
-        std::unique_lock<std::mutex> l(v.lock);
-        if (v.wake.wait_until(l, next, [&] { return w->stop; })) return;
-        next += kFramePeriod;
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) next = now + kFramePeriod;  // fell behind: skip, do not burst
-        if (!pipe_live(v, pipe)) continue;
-        const SIZE_S size = v.pipe[pipe].chn[chn].attr.stSize;
-        l.unlock();
-        const uint64_t pts = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count());
-        PictureRef pic = make_vi_test_pattern(size.u32Width, size.u32Height, frame++, pts);
-        l.lock();
-        if (w->stop) return;
-        if (!pipe_live(v, pipe)) continue;  // stopped while the frame was made: dropped
-        w->last = pic;
-        ++w->pictures;
-        v.wake.notify_all();
-        l.unlock();
-        deliver({HI_ID_VI, pipe, chn}, pic);
-    }
+    std::unique_lock<std::mutex> l(v.lock);
+    if (w.stop || !pipe_live(v, pipe)) return;
+    const SIZE_S size = v.pipe[pipe].chn[chn].attr.stSize;
+    l.unlock();
+    const uint64_t pts = uint64_t(clock_now_ns(ClockUnit::vi) / 1000);
+    PictureRef pic = make_vi_test_pattern(size.u32Width, size.u32Height, w.frame++, pts);
+    l.lock();
+    if (w.stop || !pipe_live(v, pipe)) return;  // stopped while the frame was made: dropped
+    w.last = pic;
+    ++w.pictures;
+    v.wake.notify_all();
+    l.unlock();
+    deliver({HI_ID_VI, pipe, chn}, pic);
 }
 
-// Stops a channel's worker; the caller joins the returned thread outside the lock.
-std::thread stop_worker(Channel& c) {
-    std::thread t;
-    if (c.worker) {
-        c.worker->stop = true;
-        t = std::move(c.worker->thread);
-        c.worker.reset();
-    }
-    return t;
+// Stops a channel's worker; the caller stops its clock outside the lock.
+std::shared_ptr<Worker> stop_worker(Channel& c) {
+    std::shared_ptr<Worker> w = std::move(c.worker);
+    if (w) w->stop = true;
+    return w;
 }
 
-void join_all(std::vector<std::thread>& threads) {
-    for (std::thread& t : threads)
-        if (t.joinable()) t.join();
+void stop_all(std::vector<std::shared_ptr<Worker>>& workers) {
+    for (auto& w : workers)
+        if (w) w->clock.stop();
 }
 
 void shutdown_unit() {
     Vi& v = unit();
-    std::vector<std::thread> workers;
+    std::vector<std::shared_ptr<Worker>> workers;
     {
         std::lock_guard<std::mutex> l(v.lock);
         for (Pipe& p : v.pipe) {
@@ -151,7 +141,7 @@ void shutdown_unit() {
         ++v.epoch;
         v.wake.notify_all();
     }
-    join_all(workers);
+    stop_all(workers);
 }
 
 HI_S32 check_dev(VI_DEV dev) {
@@ -400,7 +390,8 @@ HI_S32 HI_MPI_VI_EnableChn(VI_PIPE pipe, VI_CHN chn) {
         if (!c.attr_set) return HI_ERR_VI_FAILED_NOTCONFIG;
         if (c.worker) return HI_SUCCESS;
         c.worker = std::make_shared<Worker>();
-        c.worker->thread = std::thread(run_channel, pipe, chn, c.worker);
+        Worker* w = c.worker.get();
+        w->clock.start(kFramePeriodNs, true, [pipe, chn, w](uint64_t) { make_frame(pipe, chn, *w); });
         return HI_SUCCESS;
     });
 }
@@ -408,15 +399,15 @@ HI_S32 HI_MPI_VI_EnableChn(VI_PIPE pipe, VI_CHN chn) {
 HI_S32 HI_MPI_VI_DisableChn(VI_PIPE pipe, VI_CHN chn) {
     return gate("HI_MPI_VI_DisableChn", {pipe, chn}, [&]() -> HI_S32 {
         if (HI_S32 r = check_chn(pipe, chn)) return r;
-        std::thread t;
+        std::shared_ptr<Worker> w;
         {
             std::lock_guard<std::mutex> l(unit().lock);
             Pipe& p = unit().pipe[pipe];
             if (!p.created) return HI_ERR_VI_UNEXIST;
-            t = stop_worker(p.chn[chn]);
+            w = stop_worker(p.chn[chn]);
             unit().wake.notify_all();
         }
-        if (t.joinable()) t.join();
+        if (w) w->clock.stop();
         return HI_SUCCESS;
     });
 }

@@ -3,10 +3,8 @@
 // its rectangle, and the overlay regions; it hands each finished picture to
 // the write-back unit, the YUV4MPEG2 output and the test-side capture.
 //
-// Frames keep to a fixed schedule, one every frame period from the start: a
-// clock that wakes late hands out the frames whose time has passed (the
-// picture composed on waking, once for each), so the output never loses a
-// frame and its time stamps keep their pace.
+// Frames keep to a fixed schedule, one every frame period from the start, on
+// the output's clock (core/clock.h, which also states what a late wake does).
 #pragma once
 
 #include <atomic>
@@ -18,7 +16,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/clock.h"
 #include "core/scaler.h"
+#include "vo/canvas.h"
 #include "vo/unit.h"
 #include "vo/y4m_writer.h"
 
@@ -43,31 +43,30 @@ public:
     // is not enabled.
     PictureRef compose_now();
     PictureRef latest();
-    // The first frame finished after the call, or null after `timeout`.
+    // The first composition finished after the call (not a copy of an
+    // earlier one handed out again after a late wake), or null after `timeout`.
     PictureRef wait_next(std::chrono::milliseconds timeout);
-    // Frames handed out since the last reset.
+    // Frames handed out since the last reset, and the compositions among them.
     uint64_t frames();
+    uint64_t compositions();
     // Frames of the YUV4MPEG2 output written and dropped since the last reset.
     StreamCounts stream_counts();
-    // Wakes the clock to look at the time again (the test-side virtual clock moved).
-    void clock_moved();
-
 private:
-    void run(int64_t period_ns);
+    void on_clock(uint64_t frames);
     // Draws the windows and overlays; null when the device is not enabled.
     PictureRef compose();
-    // Hands the frame on as the next one of the sequence.
-    void publish(const PictureRef& frame);
+    // Hands the frame on as the next one of the sequence; `first_copy` unless
+    // it repeats the composition of the frame before.
+    void publish(const PictureRef& frame, bool first_copy);
     void close_stream();
 
     const int dev_;
-    std::mutex compose_lock_;  // one composition at a time; guards scalers_ and y4m_
+    std::mutex compose_lock_;  // one composition at a time; guards scalers_, canvases_ and y4m_
     std::map<std::pair<int, int>, core::Scaler> scalers_;  // by (layer, window)
+    Canvases canvases_;
 
-    std::mutex clock_lock_;
-    std::condition_variable clock_wake_;
+    core::Ticker clock_{core::ClockUnit::vo};
     std::atomic<bool> running_{false};
-    std::thread thread_;
     std::unique_ptr<Y4mWriter> y4m_;
 
     StreamCounts closed_streams_;  // of the writers already closed; under compose_lock_
@@ -78,6 +77,7 @@ private:
     std::condition_variable frame_ready_;
     PictureRef latest_;
     uint64_t frames_ = 0;
+    uint64_t compositions_ = 0;
 };
 
 }  // namespace mpi::vo

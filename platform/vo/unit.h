@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -33,16 +34,40 @@ bool timing_of(int sync, Timing* timing);
 // every other layer by device 0.
 int device_of_layer(int layer);
 
+// The pictures of a window, in the order they arrived. A picture decoder
+// hands out pictures in bursts (an encoder with B pictures sends a picture
+// and the B pictures before it back to back); the window plays them out one
+// per output frame, so that every picture is shown. A queue that stays
+// behind the newest picture for several frames is skipped ahead, so that a
+// steady source is shown with no more lag than its latest picture.
+class Playout {
+public:
+    // Frames that a backlog may persist before the newest picture is shown.
+    static constexpr uint32_t kMaxBehind = 6;
+
+    // Queues a picture; of more than `max_waiting` waiting, the oldest go
+    // (the layer's display buffer length).
+    void push(const PictureRef& picture, size_t max_waiting);
+    // Shows the next picture for one output frame; the picture shown.
+    const PictureRef& next_frame();
+    // From now on shows `picture` (may be null), with nothing waiting.
+    void restart(const PictureRef& picture);
+    const PictureRef& shown() const { return shown_; }
+    // The newest picture held, shown or waiting.
+    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back(); }
+
+private:
+    PictureRef shown_;
+    std::deque<PictureRef> waiting_;
+    uint32_t behind_ = 0;  // consecutive frames after which pictures still waited
+};
+
 struct Window {
     bool configured = false;
     bool enabled = false;
-    bool paused = false;  // holds its latest picture and ignores new ones
+    bool paused = false;  // holds its pictures and ignores new ones
     VO_CHN_ATTR_S attr{};
-    PictureRef latest;
-    // `latest` at the size it was last drawn at, so that a picture is scaled
-    // only when it or the window's size changes.
-    PictureRef scaled_from;
-    PictureRef scaled;
+    Playout pictures;
 };
 
 struct Layer {

@@ -1,5 +1,5 @@
 // VO unit: output devices, their video layers and the windows on a layer.
-// A window keeps the latest picture bound to it; the device's compositor
+// A window plays out the pictures bound to it (vo/playout.cpp); the device's compositor
 // (vo_compositor.cpp) shows it.
 #include <cstdlib>
 
@@ -176,9 +176,10 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     {
         std::lock_guard<std::mutex> l(lock);
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
-        Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
+        Layer& shown_on = layer[sink.s32DevId];
+        Window& w = shown_on.win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.latest = picture;
+        w.pictures.push(picture, shown_on.buf_len);
     }
     // A window may itself feed another window.
     deliver(sink, picture);
@@ -190,7 +191,7 @@ void Unit::rebound(const MPP_CHN_S& sink, const PictureRef& latest) {
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
         Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled) return;
-        w.latest = latest;
+        w.pictures.restart(latest);
     }
     if (latest) deliver(sink, latest);
 }
@@ -485,6 +486,7 @@ VoDeviceState vo_device(int d) {
     Compositor& c = *unit().compositor[d];
     s.compositor_running = c.running();
     s.frames = c.frames();
+    s.compositions = c.compositions();
     const StreamCounts stream = c.stream_counts();
     s.stream_written = stream.written;
     s.stream_dropped = stream.dropped;
@@ -505,7 +507,7 @@ VoWindowState vo_window(int id, int c) {
     if (id < 0 || id >= VO_MAX_LAYER_NUM || c < 0 || c >= VO_MAX_CHN_NUM) return s;
     std::lock_guard<std::mutex> l(unit().lock);
     const Window& w = unit().layer[id].win[c];
-    s = {w.configured, w.enabled, w.paused, w.attr, w.latest};
+    s = {w.configured, w.enabled, w.paused, w.attr, w.pictures.newest()};
     return s;
 }
 

@@ -1,6 +1,7 @@
 #include "vo/y4m_writer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
@@ -148,6 +149,7 @@ bool Y4mWriter::write_frame(int fd, const Picture& f, uint32_t copies) {
 }
 
 void Y4mWriter::run() {
+    pthread_setname_np(pthread_self(), "vo-y4m");
     // A reader that goes away makes writes fail with EPIPE instead of a signal.
     sigset_t pipe;
     sigemptyset(&pipe);
