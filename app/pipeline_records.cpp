@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "decoder_picture.h"
 #include "pipeline_build.h"
 
 void fillPoolConfig(VB_CONFIG_S* vb, const SIZE_S& display) {
@@ -21,8 +22,8 @@ void fillDecoderAttributes(SAMPLE_VDEC_ATTR_S* attrs) {
         SAMPLE_VDEC_ATTR_S& a = attrs[k];
         memset(&a, 0, sizeof a);
         a.enType = PT_H264;
-        a.u32Width = 1920;
-        a.u32Height = 1080;
+        a.u32Width = DECODER_PICTURE_WIDTH;
+        a.u32Height = DECODER_PICTURE_HEIGHT;
         a.enMode = VIDEO_MODE_FRAME;
         a.stVdecVideoAttr.enDecMode = VIDEO_DEC_MODE_IPB;
         a.stVdecVideoAttr.enBitWidth = DATA_BITWIDTH_8;

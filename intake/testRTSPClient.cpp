@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "RTSPUrl.hh"
 #include "stream_ring.h"
+#include "stream_support.h"
 
 message_info* fifo = nullptr;
 int rtspClientCount = 0;
@@ -41,6 +43,13 @@ void printClientPorts(UsageEnvironment& env, const MediaSubsession& subsession) 
 }
 
 StreamClientState& stateOf(RTSPClient* rtspClient) { return static_cast<ourRTSPClient*>(rtspClient)->scs; }
+
+// The packet that carried the unit the subsession's source handed out last.
+std::optional<UnitPacket> packetOf(MediaSubsession& subsession) {
+    RTPSource* rtp = subsession.rtpSource();
+    if (rtp == nullptr) return std::nullopt;
+    return UnitPacket{rtp->curPacketRTPSeqNum(), rtp->curPacketRTPTimestamp(), rtp->curPacketMarkerBit() != 0};
+}
 
 }  // namespace
 
@@ -269,11 +278,15 @@ DummySink* DummySink::createNew(UsageEnvironment& env, MediaSubsession& subsessi
 }
 
 DummySink::DummySink(UsageEnvironment& env, MediaSubsession& subsession, char const* streamId)
-    : MediaSink(env), fSubsession(subsession) {
+    : MediaSink(env), fSubsession(subsession), fEnds(env.taskScheduler(), fifo) {
     std::printf("sssssssssssssssssss1 %s\n", shown(streamId).c_str());
     fStreamId = strDup(streamId);
     std::printf("sssssssssssssssssss %s\n", shown(fStreamId).c_str());
     fReceiveBuffer = new u_int8_t[DUMMY_SINK_RECEIVE_BUFFER_SIZE];
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
+        if (matchesSlot(k)) fSlots |= 1u << k;
+    }
+    checkParameterSets();
 }
 
 DummySink::~DummySink() {
@@ -289,12 +302,52 @@ void DummySink::afterGettingFrame(void* clientData, unsigned frameSize, unsigned
 
 void DummySink::afterGettingFrame(unsigned frameSize, unsigned /*numTruncatedBytes*/,
                                   struct timeval /*presentationTime*/, unsigned /*durationInMicroseconds*/) {
+    checkFrame(frameSize);
+    fEnds.unitArrives(packetOf(fSubsession));
     for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) {
-        if (!matchesSlot(k)) continue;
+        if ((fSlots & (1u << k)) == 0) continue;
+        if (!fRefusal.empty()) {
+            reportRefusal(k);
+            continue;
+        }
         if (firststream[k] == 1) writeParameterSets(k);
         if (firststream[k] == 0) routeFrame(k, frameSize);
     }
-    continuePlaying();
+    continuePlaying();  // never closes this sink: the source only takes the request
+    fEnds.nextUnitRequested();
+}
+
+// A codec other than H.264, or pictures larger than a decoder channel takes,
+// as the session description announces them.
+void DummySink::checkParameterSets() {
+    fRefusal = codecRefusal(fSubsession.codecName());
+    fCodecRefused = !fRefusal.empty();
+    if (fCodecRefused) return;
+    unsigned count = 0;
+    SPropRecord* records = parseSPropParameterSets(fSubsession.attrVal_str("sprop-parameter-sets"), count);
+    for (unsigned i = 0; i < count && fRefusal.empty(); ++i) {
+        fRefusal = pictureSizeRefusal(records[i].sPropBytes, records[i].sPropLength);
+    }
+    for (unsigned i = 0; i < count; ++i) delete[] records[i].sPropBytes;
+    delete[] records;
+}
+
+// A sequence parameter set in the stream gives the picture size from now on.
+void DummySink::checkFrame(unsigned frameSize) {
+    if (fCodecRefused || frameSize == 0) return;
+    if ((fReceiveBuffer[0] & 0x1F) != 7) return;
+    std::string refusal = pictureSizeRefusal(fReceiveBuffer, frameSize);
+    if (refusal == fRefusal) return;
+    fRefusal = std::move(refusal);
+    fReportedSlots = 0;
+}
+
+// Once per source and reason; the source stays silent meanwhile.
+void DummySink::reportRefusal(int k) {
+    if (fReportedSlots & (1u << k)) return;
+    fReportedSlots |= 1u << k;
+    std::printf("source %d: %s\n", k + 1, fRefusal.c_str());
+    std::fflush(stdout);
 }
 
 // A video sink serves slot k when its stream URL contains the slot's URL. The
@@ -341,8 +394,11 @@ void DummySink::routeFrame(int k, unsigned frameSize) {
     const int32_t visibility = sourceVisibility(fifo, k);
     if (visibility == -1) {  // shown: one start-code-prefixed unit into the ring
         pthread_mutex_lock(&mutex);
-        readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer, fifo->readerindex[k],
-                       fifo->writerindex[k], fifo, k);
+        fEnds.beforeWrite(k);
+        if (readDataToBuff(static_cast<int>(frameSize), fifo->buff[k], fReceiveBuffer, fifo->readerindex[k],
+                           fifo->writerindex[k], fifo, k) == 0) {
+            fEnds.unitWritten(k);
+        }
         pthread_mutex_unlock(&mutex);
     } else if (visibility == 1) {  // hidden: the frame is dropped and the ring emptied
         pthread_mutex_lock(&mutex);

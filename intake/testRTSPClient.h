@@ -2,9 +2,12 @@
 // loop, routing each source's H.264 NAL units into its ring of message_info.
 #pragma once
 
+#include <string>
+
 #include "BasicUsageEnvironment.hh"
 #include "liveMedia.hh"
 #include "message_info.h"
+#include "picture_ends.h"
 #include "source_configure.h"
 
 constexpr unsigned DUMMY_SINK_RECEIVE_BUFFER_SIZE = 30000000;
@@ -78,10 +81,23 @@ private:
     Boolean continuePlaying() override;
 
     bool matchesSlot(int k) const;
+    void checkParameterSets();
+    void checkFrame(unsigned frameSize);
+    void reportRefusal(int k);
     void writeParameterSets(int k);
     void routeFrame(int k, unsigned frameSize);
 
     u_int8_t* fReceiveBuffer;
     MediaSubsession& fSubsession;
     char* fStreamId;
+    // The slots this sink serves, one bit each: the slot URLs are fixed
+    // before any client exists, so they are matched once.
+    unsigned fSlots = 0;
+    // Why the decoders cannot show this stream ("" when they can), and the
+    // slots it has been reported for.
+    std::string fRefusal;
+    bool fCodecRefused = false;
+    unsigned fReportedSlots = 0;
+    // Where the access units of the stream end in the rings.
+    PictureEnds fEnds;
 };

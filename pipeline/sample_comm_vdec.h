@@ -8,6 +8,7 @@
 
 #include "hi_vdec.h"
 #include "message_info.h"
+#include "ring_bell.h"
 #include "sample_comm.h"
 
 // Thread ids of the pipeline: 0..127 stream-sending threads, 128..255
@@ -62,8 +63,17 @@ typedef struct {
 inline HI_S32 VDEC_GetThreadCtrl(const VDEC_THREAD_PARAM_S* p) {
     return std::atomic_ref<const HI_S32>(p->eThreadCtrl).load(std::memory_order_acquire);
 }
-inline HI_VOID VDEC_SetThreadCtrl(VDEC_THREAD_PARAM_S* p, HI_S32 ctrl) {
+// Writes the word; a thread asleep at its ring sees it when it next wakes.
+inline HI_VOID VDEC_StoreThreadCtrl(VDEC_THREAD_PARAM_S* p, HI_S32 ctrl) {
     std::atomic_ref<HI_S32>(p->eThreadCtrl).store(ctrl, std::memory_order_release);
+}
+// Wakes the thread asleep at its ring.
+inline HI_VOID VDEC_WakeThread(const VDEC_THREAD_PARAM_S* p) {
+    if (p->s32ChnId >= 0 && p->s32ChnId < RING_COUNT) ringBellRing(p->s32ChnId);
+}
+inline HI_VOID VDEC_SetThreadCtrl(VDEC_THREAD_PARAM_S* p, HI_S32 ctrl) {
+    VDEC_StoreThreadCtrl(p, ctrl);
+    VDEC_WakeThread(p);
 }
 
 // Where the decoders take their buffers from (VB_SOURCE_E); 1 module pools.

@@ -5,58 +5,58 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include "ring_bell.h"
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
 #include "vdec_unit_cut.h"
+#include "vdec_unit_wait.h"
 
 namespace {
 
-// The thread cuts only once this many bytes wait in its ring.
-constexpr uint32_t kMinAvailable = 1000;
-
 // Where the next unit lies: its first byte, the bytes that may be scanned,
 // whether they run to the end mark of a wrapped ring (the writer never lets
-// a unit run past it), and the ring's generation when they were looked at.
+// a unit run past it), and the ring's state when they were looked at.
 struct RingView {
     const HI_U8* data = nullptr;
     HI_S32 span = 0;
     bool to_end_mark = false;
-    uint32_t generation = 0;
+    RingLook look;
 };
+
+// What the thread needs to know of its ring. The caller holds `mutex`.
+RingView look_at(message_info* msg, int k) {
+    RingView v;
+    v.data = msg->buff[k] + msg->readerindex[k];
+    v.span = static_cast<HI_S32>(ringReadableSpan(msg, k));
+    v.to_end_mark = msg->writerindex[k] < msg->readerindex[k];
+    v.look = {ringDataAvailable(msg, k), ringWholeSpan(msg, k), msg->writerindex[k], msg->generation[k],
+              msg->dropped[k]};
+    return v;
+}
 
 // Paused, the thread reads nothing. It looks at its control word again after
 // a second, or as soon as the word changes.
 void wait_while_paused(const VDEC_THREAD_PARAM_S* p) {
-    for (int slept_ms = 0; slept_ms < 1000 && VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE; slept_ms += 10)
-        usleep(10000);
+    const uint32_t bell = ringBellCount(p->s32ChnId);
+    if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_PAUSE) return;
+    ringBellWait(p->s32ChnId, bell, RingClock::now() + std::chrono::seconds(1));
 }
 
-// What the thread waits for: enough bytes for a cut, or, after a cut that
-// found no end, more bytes than that cut saw (unless the ring was emptied).
-struct Wanted {
-    uint32_t bytes = kMinAvailable;
-    uint32_t generation = 0;
-};
-
-// Polls every millisecond until the wanted bytes wait; false as soon as the
-// control word asks for anything but running.
-bool wait_for_data(const VDEC_THREAD_PARAM_S* p, const Wanted& wanted, RingView* view) {
-    message_info* msg = p->msg;
+// Sleeps until the unit at the read index is worth a cut: the intake wakes
+// the thread with every write. False as soon as the control word asks for
+// anything but running.
+bool wait_for_unit(const VDEC_THREAD_PARAM_S* p, UnitWait& wait, RingView* view) {
     const int k = p->s32ChnId;
     for (;;) {
-        usleep(1000);
+        const uint32_t bell = ringBellCount(k);
         if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_START) return false;
         pthread_mutex_lock(&mutex);
-        const uint32_t least = msg->generation[k] == wanted.generation ? wanted.bytes : kMinAvailable;
-        const bool enough = ringDataAvailable(msg, k) >= least;
-        if (enough) {
-            view->data = msg->buff[k] + msg->readerindex[k];
-            view->span = static_cast<HI_S32>(ringReadableSpan(msg, k));
-            view->to_end_mark = msg->writerindex[k] < msg->readerindex[k];
-            view->generation = msg->generation[k];
-        }
+        *view = look_at(p->msg, k);
         pthread_mutex_unlock(&mutex);
-        if (enough) return true;
+        if (wait.worthCutting(view->look, RingClock::now())) return true;
+        ringBellWait(k, bell, wait.deadline(view->look));
     }
 }
 
@@ -64,22 +64,38 @@ bool wait_for_data(const VDEC_THREAD_PARAM_S* p, const Wanted& wanted, RingView*
 // cut may be gone, and the read index must not move past the writer's.
 bool ring_unchanged(const VDEC_THREAD_PARAM_S* p, const RingView& view) {
     pthread_mutex_lock(&mutex);
-    const bool same = p->msg->generation[p->s32ChnId] == view.generation;
+    const bool same = p->msg->generation[p->s32ChnId] == view.look.generation;
     pthread_mutex_unlock(&mutex);
     return same;
 }
 
 void consume(const VDEC_THREAD_PARAM_S* p, const RingView& view, HI_S32 len) {
     pthread_mutex_lock(&mutex);
-    if (p->msg->generation[p->s32ChnId] == view.generation) ringConsume(p->msg, p->s32ChnId, static_cast<uint32_t>(len));
+    if (p->msg->generation[p->s32ChnId] == view.look.generation) {
+        ringConsume(p->msg, p->s32ChnId, static_cast<uint32_t>(len));
+    }
     pthread_mutex_unlock(&mutex);
 }
 
-// A unit whose picture has begun but whose end is not in the ring yet waits
-// for more stream: sent now, its picture would reach the decoder in pieces.
-// At the end mark of a wrapped ring the unit ends where the lap ends.
-bool unit_incomplete(const VDEC_UNIT_CUT_S& cut, const RingView& view) {
-    return cut.bCut && cut.bFindStart && !cut.bFindEnd && !view.to_end_mark;
+// The cut that makes the unit at the read index, or one of length 0 while
+// the unit waits for more. A unit ends where the cut finds the next one
+// beginning, at the end mark of a wrapped ring, or where the intake marked
+// an access unit's end. A picture whose end is not known yet waits: sent
+// now, it would reach the decoder in pieces.
+VDEC_UNIT_CUT_S next_unit(const VDEC_THREAD_PARAM_S* p, const RingView& view, bool may_go_as_it_is) {
+    VDEC_UNIT_CUT_S cut;
+    VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
+    if (!cut.bCut || cut.bFindEnd || view.to_end_mark) return cut;
+    if (view.look.whole > 0) {
+        VDEC_UNIT_CUT_S whole = cut;  // the same bytes, unless more follow the marked end
+        if (view.look.whole != static_cast<uint32_t>(view.span)) {
+            VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, static_cast<HI_S32>(view.look.whole), &whole);
+        }
+        if (whole.bFindStart) return whole;  // the marked end closes the picture begun before it
+    }
+    if (!cut.bFindStart && view.look.available >= UnitWait::kMinAvailable) return cut;
+    if (!may_go_as_it_is) cut.s32Len = 0;
+    return cut;
 }
 
 // Refusals that the same packet meets again however often it is sent.
@@ -128,39 +144,38 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
     fflush(stdout);
 
     HI_U64 pts = p->u64PtsInit;
-    Wanted wanted;
+    UnitWait wait;
     while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
         if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
             wait_while_paused(p);
             continue;
         }
         RingView view;
-        if (!wait_for_data(p, wanted, &view)) continue;
+        if (!wait_for_unit(p, wait, &view)) continue;
 
-        VDEC_UNIT_CUT_S cut;
-        VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
-        if (unit_incomplete(cut, view)) {
-            wanted = {static_cast<uint32_t>(view.span) + 1, view.generation};  // scanned again once more has come
+        const VDEC_UNIT_CUT_S unit = next_unit(p, view, wait.mayGoAsItIs(view.look, RingClock::now()));
+        if (unit.s32Len == 0) {
+            wait.keepWaiting(view.look);
             continue;
         }
-        wanted = {kMinAvailable, view.generation};
-        if (cut.bCut && !cut.bFindStart) {
+        wait.unitDone();
+        if (unit.bCut && !unit.bFindStart) {
             SAMPLE_PRT("chn %d can not find %s start code!s32ReadLen %d, s32UsedBytes %d.!\n", p->s32ChnId,
-                       codec_name(p->enType), cut.s32Len, 0);
+                       codec_name(p->enType), unit.s32Len, 0);
         }
         if (ring_unchanged(p, view)) {
             VDEC_STREAM_S stream = {};
-            stream.u32Len = static_cast<HI_U32>(cut.s32Len - cut.s32StartOffset);
+            stream.u32Len = static_cast<HI_U32>(unit.s32Len - unit.s32StartOffset);
             stream.u64PTS = pts;
             // A unit cut at the end mark before its picture's end is not a whole frame: the rest
             // of the picture follows at the start of the next lap.
-            const bool whole = !cut.bCut || cut.bFindEnd || !view.to_end_mark;
+            const bool whole = !unit.bCut || unit.bFindEnd || !view.to_end_mark;
             stream.bEndOfFrame = p->s32StreamMode == 1 && whole ? HI_TRUE : HI_FALSE;
             stream.bEndOfStream = HI_FALSE;  // a ring never ends
             stream.bDisplay = HI_TRUE;
-            stream.pu8Addr = const_cast<HI_U8*>(view.data) + cut.s32StartOffset;
+            stream.pu8Addr = const_cast<HI_U8*>(view.data) + unit.s32StartOffset;
             send_unit(p, &stream);
-            consume(p, view, cut.s32Len);
+            consume(p, view, unit.s32Len);
         }
         pts += p->u64PtsIncrease;
         usleep(static_cast<useconds_t>(p->s32IntervalTime));
@@ -188,8 +203,11 @@ HI_VOID SAMPLE_COMM_VDEC_StartSendStream(HI_S32 s32ChnNum, VDEC_THREAD_PARAM_S* 
 
 HI_VOID SAMPLE_COMM_VDEC_StopSendStream(HI_S32 s32ChnNum, VDEC_THREAD_PARAM_S* pstVdecSend, pthread_t* pVdecThread) {
     for (HI_S32 i = 0; i < s32ChnNum; ++i) {
-        VDEC_SetThreadCtrl(&pstVdecSend[i], THREAD_CTRL_STOP);
+        // A thread asleep at its ring sends its end of stream only once its
+        // channel has stopped taking stream.
+        VDEC_StoreThreadCtrl(&pstVdecSend[i], THREAD_CTRL_STOP);
         HI_MPI_VDEC_StopRecvStream(i);
+        VDEC_WakeThread(&pstVdecSend[i]);
         if (pVdecThread[i] != 0) {
             pthread_join(pVdecThread[i], nullptr);
             pVdecThread[i] = 0;

@@ -10,12 +10,14 @@ namespace {
 
 // The NAL unit rules of one codec: how many bytes after a start code the
 // tests read, which NAL units begin a picture, which carry a picture's slices,
-// and which end the unit before when the next picture follows.
+// which end the unit before when the next picture follows, and which always
+// begin a new unit.
 struct NalRules {
     HI_S32 guard;
     bool (*first_slice)(const HI_U8* d, HI_S32 i);
     bool (*slice)(const HI_U8* d, HI_S32 i);
     bool (*ends_unit)(const HI_U8* d, HI_S32 i);
+    bool (*delimiter)(const HI_U8* d, HI_S32 i);
 };
 
 HI_S32 h264_type(const HI_U8* d, HI_S32 i) { return d[i + 3] & 0x1F; }
@@ -38,6 +40,9 @@ bool h264_ends_unit(const HI_U8* d, HI_S32 i) {
     return t == 15 || t == 7 || t == 8 || t == 6;
 }
 
+// An access unit delimiter is the first NAL unit of its access unit.
+bool h264_delimiter(const HI_U8* d, HI_S32 i) { return h264_type(d, i) == 9; }
+
 HI_S32 h265_type(const HI_U8* d, HI_S32 i) { return (d[i + 3] >> 1) & 0x3F; }
 
 // A slice segment with first_slice_segment_in_pic_flag set.
@@ -45,14 +50,16 @@ bool h265_first_slice(const HI_U8* d, HI_S32 i) { return h265_type(d, i) <= 21 &
 
 bool h265_slice(const HI_U8* d, HI_S32 i) { return h265_type(d, i) <= 31; }
 
-// VPS, SPS, PPS, prefix and suffix SEI.
+// VPS, SPS, PPS, prefix SEI. A suffix SEI belongs to the picture before it.
 bool h265_ends_unit(const HI_U8* d, HI_S32 i) {
     const HI_S32 t = h265_type(d, i);
-    return t == 32 || t == 33 || t == 34 || t == 39 || t == 40;
+    return t == 32 || t == 33 || t == 34 || t == 39;
 }
 
-const NalRules kH264 = {8, h264_first_slice, h264_slice, h264_ends_unit};
-const NalRules kH265 = {6, h265_first_slice, h265_slice, h265_ends_unit};
+bool h265_delimiter(const HI_U8* d, HI_S32 i) { return h265_type(d, i) == 35; }
+
+const NalRules kH264 = {8, h264_first_slice, h264_slice, h264_ends_unit, h264_delimiter};
+const NalRules kH265 = {6, h265_first_slice, h265_slice, h265_ends_unit, h265_delimiter};
 
 // The first i in [from, limit) with 00 00 01 at i, else limit. Finds the 01
 // byte with memchr; reads up to limit + 1.
@@ -100,10 +107,11 @@ HI_S32 next_marker(const HI_U8* d, HI_S32 from, HI_S32 limit, HI_U8 marker) {
 }
 
 // Access unit: everything up to and including the first picture's slices,
-// ending just before the 00 00 01 of the next parameter set, SEI or picture.
-// Parameter sets repeated between two slices of one picture (as some servers
-// send them before every slice of an IDR picture) belong to that picture: a
-// parameter set ends the unit only once the slice after it begins a picture.
+// ending just before the 00 00 01 of the next delimiter, parameter set, SEI
+// or picture. Parameter sets repeated between two slices of one picture (as
+// some servers send them before every slice of an IDR picture) belong to
+// that picture: a parameter set ends the unit only once the slice after it
+// begins a picture. A delimiter always begins the next unit.
 void cut_access_unit(const NalRules& rules, const HI_U8* d, HI_S32 avail, VDEC_UNIT_CUT_S* cut) {
     const HI_S32 limit = avail - rules.guard;
     HI_S32 i = 0;
@@ -116,7 +124,7 @@ void cut_access_unit(const NalRules& rules, const HI_U8* d, HI_S32 avail, VDEC_U
     if (!cut->bFindStart) return;
     HI_S32 unit_end = -1;  // the first parameter set or SEI since the last slice
     for (i = next_start_code(d, i + rules.guard, limit); i < limit; i = next_start_code(d, i + 1, limit)) {
-        if (rules.first_slice(d, i)) {
+        if (rules.first_slice(d, i) || rules.delimiter(d, i)) {
             cut->bFindEnd = HI_TRUE;
             cut->s32Len = unit_end >= 0 ? unit_end : i;
             return;

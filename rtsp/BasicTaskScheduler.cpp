@@ -1,5 +1,8 @@
-// One poll loop for every socket and delayed task of the process's RTSP clients.
-#include <poll.h>
+// One loop for every socket and delayed task of the process's RTSP clients.
+// The sockets wait in one epoll set, so that a pass costs what is ready, not
+// what is open.
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -41,11 +44,36 @@ struct BasicTaskScheduler::Impl {
     std::map<uint64_t, Task> tasks;
     std::set<std::pair<int64_t, uint64_t>> queue;  // (deadline, id), earliest first
     std::map<int, SocketHandler> sockets;
-    std::vector<pollfd> pollSet;  // reused between passes
+    int epoll = epoll_create1(EPOLL_CLOEXEC);
+    std::vector<epoll_event> ready = std::vector<epoll_event>(64);  // reused between passes
 
+    ~Impl() { close(epoll); }
+    void watch(int fd, int conditions, bool known);
     void pollSockets(int64_t timeoutUs);
     void runDueTasks();
 };
+
+namespace {
+
+uint32_t epoll_events(int conditions) {
+    uint32_t events = 0;
+    if (conditions & SOCKET_READABLE) events |= EPOLLIN;
+    if (conditions & SOCKET_WRITABLE) events |= EPOLLOUT;
+    if (conditions & SOCKET_EXCEPTION) events |= EPOLLPRI;
+    return events;
+}
+
+}  // namespace
+
+// A socket closed without its handler removed has left the set by itself,
+// and its number may come back for a new socket: add what is not there.
+void BasicTaskScheduler::Impl::watch(int fd, int conditions, bool known) {
+    epoll_event e{};
+    e.events = epoll_events(conditions);
+    e.data.fd = fd;
+    if (known && epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e) == 0) return;
+    if (epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e) != 0 && errno == EEXIST) epoll_ctl(epoll, EPOLL_CTL_MOD, fd, &e);
+}
 
 BasicTaskScheduler* BasicTaskScheduler::createNew(unsigned maxSchedulerGranularity) {
     return new BasicTaskScheduler(maxSchedulerGranularity);
@@ -79,11 +107,15 @@ void BasicTaskScheduler::unscheduleDelayedTask(TaskToken& prevTask) {
 void BasicTaskScheduler::setBackgroundHandling(int socketNum, int conditionSet, BackgroundHandlerProc* handler,
                                                void* clientData) {
     if (socketNum < 0) return;
+    auto it = fImpl->sockets.find(socketNum);
     if (handler == nullptr || conditionSet == 0) {
-        fImpl->sockets.erase(socketNum);
-    } else {
-        fImpl->sockets[socketNum] = SocketHandler{conditionSet, handler, clientData};
+        if (it == fImpl->sockets.end()) return;
+        fImpl->sockets.erase(it);
+        epoll_ctl(fImpl->epoll, EPOLL_CTL_DEL, socketNum, nullptr);
+        return;
     }
+    fImpl->watch(socketNum, conditionSet, it != fImpl->sockets.end());
+    fImpl->sockets[socketNum] = SocketHandler{conditionSet, handler, clientData};
 }
 
 void BasicTaskScheduler::doEventLoop(char volatile* watchVariable) {
@@ -102,31 +134,21 @@ void BasicTaskScheduler::SingleStep(unsigned maxDelayTime) {
 }
 
 void BasicTaskScheduler::Impl::pollSockets(int64_t timeoutUs) {
-    pollSet.clear();
-    for (const auto& [fd, h] : sockets) {
-        short events = 0;
-        if (h.conditions & SOCKET_READABLE) events |= POLLIN;
-        if (h.conditions & SOCKET_WRITABLE) events |= POLLOUT;
-        if (h.conditions & SOCKET_EXCEPTION) events |= POLLPRI;
-        pollSet.push_back(pollfd{fd, events, 0});
-    }
-    const timespec ts{static_cast<time_t>(timeoutUs / 1000000), static_cast<long>(timeoutUs % 1000000) * 1000};
-    const int n = ppoll(pollSet.data(), pollSet.size(), &ts, nullptr);
+    const int timeoutMs = static_cast<int>((timeoutUs + 999) / 1000);  // never wakes before a task is due
+    const int n = epoll_wait(epoll, ready.data(), static_cast<int>(ready.size()), timeoutMs);
     if (n <= 0) return;  // timeout, or EINTR (a signal): the loop simply goes on
     // A handler may add or remove handlers (also its own); look each up afresh.
-    for (const pollfd& p : pollSet) {  // handlers never rebuild the poll set
-        if (p.revents == 0) continue;
-        auto it = sockets.find(p.fd);
+    for (int i = 0; i < n; ++i) {
+        const int fd = ready[size_t(i)].data.fd;
+        const uint32_t revents = ready[size_t(i)].events;
+        auto it = sockets.find(fd);
         if (it == sockets.end()) continue;
         const SocketHandler h = it->second;
         int mask = 0;
-        if (p.revents & (POLLIN | POLLHUP | POLLERR)) mask |= SOCKET_READABLE;
-        if (p.revents & (POLLOUT | POLLHUP | POLLERR)) mask |= SOCKET_WRITABLE;
-        if (p.revents & (POLLPRI | POLLERR | POLLNVAL)) mask |= SOCKET_EXCEPTION;
+        if (revents & (EPOLLIN | EPOLLHUP | EPOLLERR)) mask |= SOCKET_READABLE;
+        if (revents & (EPOLLOUT | EPOLLHUP | EPOLLERR)) mask |= SOCKET_WRITABLE;
+        if (revents & (EPOLLPRI | EPOLLERR)) mask |= SOCKET_EXCEPTION;
         mask &= h.conditions | SOCKET_EXCEPTION;
-        if (p.revents & POLLNVAL) {  // a socket closed without removing its handler
-            sockets.erase(it);
-        }
         if (mask != 0) h.proc(h.clientData, mask);
     }
 }

@@ -8,9 +8,12 @@ H264VideoRTPSource* H264VideoRTPSource::createNew(UsageEnvironment& env, int rtp
 H264VideoRTPSource::H264VideoRTPSource(UsageEnvironment& env, int rtpSocket, unsigned char payloadFormat,
                                        unsigned timestampFrequency)
     : RTPSource(env, rtpSocket, payloadFormat, timestampFrequency),
-      fDepacketizer([this](const uint8_t* nal, size_t size) { queueFrame(nal, size, fCurrentTimestamp); }) {}
+      fDepacketizer([this](const uint8_t* nal, size_t size) {
+          queueFrame(nal, size, *fCurrentPacket);
+      }) {}
 
 void H264VideoRTPSource::processPayload(const RTPPacketView& packet, bool lossBefore) {
-    fCurrentTimestamp = packet.timestamp;
+    fCurrentPacket = &packet;
     fDepacketizer.takePayload(packet.payload, packet.payloadSize, lossBefore);
+    fCurrentPacket = nullptr;
 }

@@ -16,5 +16,5 @@ protected:
 
 private:
     H264Depacketizer fDepacketizer;
-    uint32_t fCurrentTimestamp = 0;
+    const RTPPacketView* fCurrentPacket = nullptr;  // the packet being taken apart: its units carry its header
 };

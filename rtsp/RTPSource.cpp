@@ -138,9 +138,9 @@ bool RTPSource::acceptPacket(const RTPPacketView& packet, bool& lossBefore) {
     return true;
 }
 
-void RTPSource::queueFrame(const uint8_t* data, size_t size, uint32_t rtpTimestamp) {
+void RTPSource::queueFrame(const uint8_t* data, size_t size, const RTPPacketView& packet) {
     if (fQueue.size() >= kMaxQueuedFrames) return;
-    fQueue.push_back(Frame{std::vector<uint8_t>(data, data + size), rtpTimestamp});
+    fQueue.push_back(Frame{std::vector<uint8_t>(data, data + size), packet.timestamp, packet.seq, packet.marker});
 }
 
 void RTPSource::deliverOne() {
@@ -157,6 +157,9 @@ void RTPSource::deliverOne() {
     }
     fPresentationTime.tv_sec = static_cast<time_t>(pts / 1000000);
     fPresentationTime.tv_usec = static_cast<suseconds_t>(pts % 1000000);
+    fCurPacketMarkerBit = frame.markerBit ? True : False;
+    fCurPacketRTPTimestamp = frame.rtpTimestamp;
+    fCurPacketRTPSeqNum = frame.seq;
     fQueue.pop_front();
     afterGetting(this);
 }
@@ -186,5 +189,5 @@ SimpleRTPSource* SimpleRTPSource::createNew(UsageEnvironment& env, int rtpSocket
 }
 
 void SimpleRTPSource::processPayload(const RTPPacketView& packet, bool /*lossBefore*/) {
-    queueFrame(packet.payload, packet.payloadSize, packet.timestamp);
+    queueFrame(packet.payload, packet.payloadSize, packet);
 }

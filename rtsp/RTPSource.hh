@@ -29,6 +29,13 @@ struct RTPReceptionStats {
 class RTPSource : public FramedSource {
 public:
     unsigned char rtpPayloadFormat() const { return fPayloadFormat; }
+    // Of the packet that carried the frame last handed out (its last packet
+    // when the frame spanned several): the marker bit, which ends an access
+    // unit, the RTP time stamp and the sequence number. Frames of one
+    // aggregation packet share all three.
+    Boolean curPacketMarkerBit() const { return fCurPacketMarkerBit; }
+    u_int32_t curPacketRTPTimestamp() const { return fCurPacketRTPTimestamp; }
+    u_int16_t curPacketRTPSeqNum() const { return fCurPacketRTPSeqNum; }
     unsigned timestampFrequency() const { return fTimestampFrequency; }
     const RTPReceptionStats& receptionStats() const { return fStats; }
     // For the RTCP instance: a sender report of the stream's sender arrived.
@@ -50,7 +57,7 @@ protected:
     virtual void processPayload(const RTPPacketView& packet, bool lossBefore) = 0;
     // The sender changed: forget any partial frame.
     virtual void resetPayloadState() {}
-    void queueFrame(const uint8_t* data, size_t size, uint32_t rtpTimestamp);
+    void queueFrame(const uint8_t* data, size_t size, const RTPPacketView& packet);
 
 private:
     void doGetNextFrame() override;
@@ -66,6 +73,8 @@ private:
     struct Frame {
         std::vector<uint8_t> bytes;
         uint32_t rtpTimestamp;
+        uint16_t seq;
+        bool markerBit;
     };
 
     int fSocket;
@@ -81,6 +90,9 @@ private:
     uint32_t fBaseTimestamp = 0;
     sockaddr_storage fSender{};
     bool fSenderKnown = false;
+    Boolean fCurPacketMarkerBit = False;
+    u_int32_t fCurPacketRTPTimestamp = 0;
+    u_int16_t fCurPacketRTPSeqNum = 0;
 };
 
 // Any payload format: each RTP payload is one frame.

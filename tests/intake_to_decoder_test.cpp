@@ -1,6 +1,7 @@
 // The whole road of a network stream into a decoder channel: the GStreamer
-// RTSP test server serves a moving 1080p clip of eight slices a picture in a
-// loop, with or without B pictures and access unit delimiters; the intake
+// RTSP test server serves a moving clip of eight slices a picture in a loop,
+// with or without B pictures and access unit delimiters, or with the small
+// slices of a still scene sent together in aggregation packets; the intake
 // routes it into its ring, the stream-sending thread cuts it and the decoder
 // decodes it. Nothing may be lost or damaged on the way.
 #include <gtest/gtest.h>
@@ -24,18 +25,31 @@ constexpr int kClipPictures = 60;
 constexpr int kIdrPeriod = 30;
 constexpr int kSlicesPerPicture = 8;
 
-struct ClipKind {
+// A moving 1080p picture: every slice is large.
+const std::string kMovingScene = "testsrc2=size=1920x1080:rate=30";
+// A still 720p picture with a small moving one in it: most pictures are a
+// few hundred bytes, small enough for all their slices to share one packet.
+const std::string kStillScene =
+    "\"smptebars=size=1280x720:rate=30[b];testsrc2=size=64x64:rate=30[t];[b][t]overlay=x='mod(n*16,1200)':y=300\"";
+
+// What the camera films, how it codes its pictures beyond slices, and how
+// its payloader packs them.
+struct Coding {
     const char* name;
+    std::string options;  // more x264 options
     int b_pictures;
-    bool delimiters;
+    std::string scene = kMovingScene;
+    std::string aggregate = "none";  // the test server's --aggregate
 };
 
-// Two seconds of moving picture with noise, every picture cut into slices.
-Bytes moving_clip(const ClipKind& kind) {
-    return encode_clip("testsrc2=size=1920x1080:rate=30", kClipPictures,
-                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(kind.b_pictures) + " -g " +
+void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
+
+// Two seconds of the camera's scene, every picture cut into slices.
+Bytes camera_clip(const Coding& coding) {
+    return encode_clip(coding.scene, kClipPictures,
+                       "-c:v libx264 -preset ultrafast -bf " + std::to_string(coding.b_pictures) + " -g " +
                            std::to_string(kIdrPeriod) + " -x264-params scenecut=0:slices=" +
-                           std::to_string(kSlicesPerPicture) + (kind.delimiters ? ":aud=1" : ""),
+                           std::to_string(kSlicesPerPicture) + coding.options,
                        "h264");
 }
 
@@ -71,10 +85,10 @@ private:
     bool ok_ = false;
 };
 
-class IntakeToDecoder : public ::testing::TestWithParam<ClipKind> {};
+class IntakeToDecoder : public ::testing::TestWithParam<Coding> {};
 
-TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
-    const Bytes clip = moving_clip(GetParam());
+TEST_P(IntakeToDecoder, MultiSliceStreamDecodesBitIdenticalToTheClip) {
+    const Bytes clip = camera_clip(GetParam());
     const std::vector<Bytes> units = split_nal_units(clip);
     ASSERT_EQ(count_pictures(units), kClipPictures);
     ASSERT_EQ(count_slices(units), kClipPictures * kSlicesPerPicture);
@@ -85,7 +99,7 @@ TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     ASSERT_TRUE(dir.ok());
     std::ofstream(dir.file("clip.h264"), std::ios::binary)
         .write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
-    TestRtspServerProcess server({"--streams", "1", "--file", dir.file("clip.h264")});
+    TestRtspServerProcess server({"--streams", "1", "--file", dir.file("clip.h264"), "--aggregate", GetParam().aggregate});
 
     picture_digest::DigestSink sink;
     DecoderChannel channel(&sink);
@@ -136,11 +150,15 @@ TEST_P(IntakeToDecoder, MovingMultiSliceStreamDecodesBitIdenticalToTheClip) {
     EXPECT_EQ(e.s32PicBufSizeErrSet, 0);
     EXPECT_EQ(console.find("can not find H264 start code"), std::string::npos) << console;
     EXPECT_EQ(intake.msg()->dropped[0], 0u);
+    EXPECT_EQ(intake.hasUnitType(0, 9), GetParam().options.find("aud=1") != std::string::npos)
+        << "the delimiters reach the ring as the camera sends them";
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, IntakeToDecoder,
-                         ::testing::Values(ClipKind{"PPictures", 0, false}, ClipKind{"BPictures", 2, false},
-                                           ClipKind{"Delimiters", 2, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codings, IntakeToDecoder,
+                         ::testing::Values(Coding{"Plain", "", 0}, Coding{"Delimiters", ":aud=1", 0},
+                                           Coding{"BPictures", "", 2},
+                                           Coding{"BPicturesAndDelimiters", ":aud=1", 2},
+                                           Coding{"StillSceneAggregated", "", 0, kStillScene, "max-stap"}),
+                         [](const ::testing::TestParamInfo<Coding>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,18 +1,22 @@
 // The RTSP layer's event loop and client: tasks and socket handlers, EINTR,
-// requests that fail at once, handlers that close the client, and Basic and
-// Digest authentication against a scripted server.
+// what an H.264 RTP source tells of the packet behind each unit, requests
+// that fail at once, handlers that close the client, and Basic and Digest
+// authentication against a scripted server.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BasicUsageEnvironment.hh"
 #include "liveMedia.hh"
 #include "md5.hh"
+#include "support/h264_rtp_packets.h"
+#include "support/loopback_socket.h"
 #include "support/scripted_rtsp_server.h"
 
 namespace {
@@ -76,6 +80,20 @@ TEST(Scheduler, ATaskScheduledFromATaskWaitsForTheNextPass) {
     EXPECT_EQ(r.runs, 2);
 }
 
+// A unit's delivery waits for a task scheduled ahead of it with the same
+// delay: zero-delay tasks run in the order they were scheduled.
+TEST(Scheduler, ZeroDelayTasksRunInTheOrderTheyWereScheduled) {
+    Loop loop;
+    std::vector<int> order, expected;
+    gOrder = &order;
+    for (int i = 1; i <= 50; ++i) {
+        loop.scheduler->scheduleDelayedTask(0, record, reinterpret_cast<void*>(intptr_t(i)));
+        expected.push_back(i);
+    }
+    loop.scheduler->SingleStep();
+    EXPECT_EQ(order, expected);
+}
+
 struct PipeReader {
     int fd;
     int calls = 0;
@@ -107,6 +125,29 @@ TEST(Scheduler, CallsSocketHandlersUntilTurnedOff) {
     close(fds[1]);
 }
 
+// A socket closed with its handler still on, and a new one that gets its
+// number: the new one's handler is called, the old one's never again.
+TEST(Scheduler, ANumberClosedWithItsHandlerOnServesTheNextSocket) {
+    Loop loop;
+    int old_fds[2], fds[2];
+    ASSERT_EQ(pipe(old_fds), 0);
+    PipeReader old_reader{old_fds[0]};
+    loop.scheduler->turnOnBackgroundReadHandling(old_fds[0], PipeReader::handler, &old_reader);
+    close(old_fds[0]);
+    close(old_fds[1]);
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fds[0], old_fds[0]) << "the lowest free number comes back";
+    PipeReader reader{fds[0]};
+    loop.scheduler->turnOnBackgroundReadHandling(fds[0], PipeReader::handler, &reader);
+    ASSERT_EQ(write(fds[1], "a", 1), 1);
+    loop.scheduler->SingleStep();
+    EXPECT_EQ(reader.calls, 1);
+    EXPECT_EQ(old_reader.calls, 0);
+    loop.scheduler->turnOffBackgroundReadHandling(fds[0]);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 void ignoreSignal(int) {}
 char gWatch;
 void setWatch(void*) { gWatch = 1; }
@@ -124,6 +165,63 @@ TEST(Scheduler, SignalsDoNotEndTheLoop) {
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
     EXPECT_EQ(gWatch, 1);
+}
+
+// --- an H.264 RTP source ---
+
+// What the source said of the packet behind each unit it handed out.
+struct UnitFacts {
+    unsigned size;
+    bool marker;
+    uint32_t timestamp;
+    uint16_t seq;
+    bool operator==(const UnitFacts&) const = default;
+};
+
+struct UnitReader {
+    explicit UnitReader(RTPSource* s) : source(s) {}
+    RTPSource* source;
+    unsigned char buffer[4096] = {};
+    std::vector<UnitFacts> units;
+    void request() { source->getNextFrame(buffer, sizeof buffer, afterGetting, this, nullptr, nullptr); }
+    static void afterGetting(void* self, unsigned size, unsigned, timeval, unsigned) {
+        auto* r = static_cast<UnitReader*>(self);
+        r->units.push_back({size, r->source->curPacketMarkerBit() != 0, r->source->curPacketRTPTimestamp(),
+                            r->source->curPacketRTPSeqNum()});
+        r->request();
+    }
+};
+
+TEST(RtpSource, EachUnitCarriesTheMarkerTimeStampAndSequenceNumberOfItsPacket) {
+    Loop loop;
+    sockaddr_in receiver{}, sender{};
+    const int in = loopback_socket(SOCK_DGRAM, &receiver), out = loopback_socket(SOCK_DGRAM, &sender);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(out, 0);
+    H264VideoRTPSource* source = H264VideoRTPSource::createNew(*loop.env, in, 96);
+    sockaddr_storage from{};
+    std::memcpy(&from, &sender, sizeof sender);
+    source->setExpectedSender(from);
+    UnitReader reader(source);
+    reader.request();
+
+    const Bytes a = {0x06, 0x05, 0x01, 0x80}, b = {0x41, 0x9A, 0x11}, c = {0x41, 0x24, 0x22, 0x33};
+    uint16_t seq = 10;
+    std::vector<Bytes> packets = {rtp(seq++, stap_a({a, b, c}), 96, true, 3000)};
+    Bytes fragmented(3000, 0x77);
+    fragmented[0] = 0x65;
+    for (const Bytes& p : rtp_access_unit({fragmented}, seq, 6000)) packets.push_back(p);
+    for (const Bytes& p : packets) {
+        ASSERT_EQ(sendto(out, p.data(), p.size(), 0, reinterpret_cast<const sockaddr*>(&receiver), sizeof receiver),
+                  ssize_t(p.size()));
+    }
+    const std::vector<UnitFacts> expected = {
+        {4, true, 3000, 10}, {3, true, 3000, 10}, {4, true, 3000, 10}, {3000, true, 6000, uint16_t(seq - 1)}};
+    for (int i = 0; i < 1000 && reader.units.size() < expected.size(); ++i) loop.scheduler->SingleStep();
+    EXPECT_EQ(reader.units, expected) << "a fragmented unit tells of its last packet";
+    Medium::close(source);
+    close(in);
+    close(out);
 }
 
 // --- the client ---

@@ -133,6 +133,36 @@ TEST(RingReader, LapNotClosedWhileReaderIsInThePreviousLap) {
     EXPECT_EQ(r.msg->writerindex[0], 0u);
 }
 
+// The writer marks where an access unit ends; the reader sees the mark only
+// while it lies ahead of it in the writer's lap.
+TEST(RingMarks, AMarkedEndCountsOnlyAheadOfTheReaderInTheWritersLap) {
+    Record r;
+    ASSERT_EQ(r.write(0, std::vector<uint8_t>(96, 0x41)), 0);
+    EXPECT_EQ(ringWholeSpan(r.msg, 0), 0u) << "nothing marked yet";
+    ringMarkUnitEnd(r.msg, 0);
+    ASSERT_EQ(r.write(0, std::vector<uint8_t>(46, 0x41)), 0);
+    EXPECT_EQ(r.msg->unitend[0], 100u);
+    EXPECT_EQ(ringWholeSpan(r.msg, 0), 100u);
+    ringConsume(r.msg, 0, 60);
+    EXPECT_EQ(ringWholeSpan(r.msg, 0), 40u) << "counted from the read index";
+    ringConsume(r.msg, 0, 40);
+    EXPECT_EQ(ringWholeSpan(r.msg, 0), 0u) << "the reader has reached it";
+
+    // A lap's close forgets the mark: the lap's units end at its end mark.
+    r.msg->readerindex[0] = r.msg->writerindex[0] = 20000000;
+    ASSERT_EQ(r.write(0, std::vector<uint8_t>(96, 0x41)), 0);
+    ringMarkUnitEnd(r.msg, 0);
+    ringConsume(r.msg, 0, 50);
+    EXPECT_EQ(r.msg->writerindex[0], 0u);
+    EXPECT_EQ(r.msg->unitend[0], 0u);
+    ASSERT_EQ(r.write(0, std::vector<uint8_t>(16, 0x41)), 0);
+    EXPECT_EQ(ringWholeSpan(r.msg, 0), 0u) << "wrapped: the reader is still in the old lap";
+
+    ringMarkUnitEnd(r.msg, 0);
+    ringReset(r.msg, 0);
+    EXPECT_EQ(r.msg->unitend[0], 0u) << "an emptied ring has no marked end";
+}
+
 TEST(RingWriter, UnitThatDoesNotFitIsDroppedWholeAndCounted) {
     Record r;
     // Reader stopped: the writer runs into the headroom and beyond.

@@ -36,7 +36,10 @@ inline VDEC_UNIT_CUT_S reference_cut(PAYLOAD_TYPE_E type, int mode, const HI_U8*
                 return t == 15 || t == 7 || t == 8 || t == 6;
             }
             const int t = (d[i + 3] >> 1) & 0x3F;
-            return t == 32 || t == 33 || t == 34 || t == 39 || t == 40;
+            return t == 32 || t == 33 || t == 34 || t == 39;
+        };
+        const auto delimiter = [&](int i) {
+            return h264 ? (d[i + 3] & 0x1F) == 9 : ((d[i + 3] >> 1) & 0x3F) == 35;
         };
         int i = 0;
         for (; i < avail - guard; ++i) {
@@ -49,7 +52,7 @@ inline VDEC_UNIT_CUT_S reference_cut(PAYLOAD_TYPE_E type, int mode, const HI_U8*
         int pending = -1;  // a parameter set or SEI after the last slice
         for (; c.bFindStart && i < avail - guard; ++i) {
             if (!code_at(i)) continue;
-            if (first_slice(i)) {
+            if (first_slice(i) || delimiter(i)) {
                 c.bFindEnd = HI_TRUE;
                 c.s32Len = pending >= 0 ? pending : i;
                 break;

@@ -55,6 +55,11 @@ public:
     void write_access_unit(const std::vector<Bytes>& nal_units, int k = 0) {
         vdec_test::write_access_unit(msg_, nal_units, k);
     }
+    // The bytes written so far end an access unit, as the intake marks them.
+    void mark(int k = 0) {
+        Lock l;
+        ringMarkUnitEnd(msg_, k);
+    }
     uint32_t reader(int k = 0) {
         Lock l;
         return msg_->readerindex[k];
@@ -185,6 +190,7 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
         Ring::Lock l;
         std::memcpy(msg_->buff[0], bytes.data(), 999);
         msg_->writerindex[0] = 999;
+        ringBellRing(0);  // as the intake's writes do
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(sends().empty());
@@ -193,6 +199,7 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
         Ring::Lock l;
         msg_->buff[0][999] = bytes[999];
         msg_->writerindex[0] = 1000;
+        ringBellRing(0);
     }
     ASSERT_TRUE(eventually([&] { return ring.reader() == 991; }));
     ASSERT_EQ(sends().size(), 1u);
@@ -226,6 +233,116 @@ TEST_F(VdecFeed, PictureIsSentWholeOnceItsEndHasCome) {
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_EQ(sends()[0].args[1], 1500 + 10 + 1500 + 10 + 1500 + 1)
         << "three slices with the parameter sets between them, up to the next picture's parameter set";
+}
+
+// What the intake writes into the ring, one step at a time: a NAL unit, the
+// mark of an access unit's end, a wait until the thread has sent so many
+// units, or a pause in which a thread that sent too early would do so.
+struct FeedStep {
+    enum Kind { kWrite, kMark, kSent, kPause } kind;
+    Bytes nal;
+    size_t sent = 0;
+};
+FeedStep W(Bytes nal) { return {FeedStep::kWrite, std::move(nal)}; }
+const FeedStep M = {FeedStep::kMark, {}};
+FeedStep S(size_t units) { return {FeedStep::kSent, {}, units}; }
+const FeedStep P = {FeedStep::kPause, {}};
+
+// A NAL unit of `size` bytes: its header bytes, then filler.
+Bytes nal(std::initializer_list<uint8_t> head, size_t size) {
+    Bytes b(size, 0x55);
+    std::copy(head.begin(), head.end(), b.begin());
+    return b;
+}
+Bytes idr_first(size_t n) { return nal({0x65, 0x88}, n); }
+Bytes idr_next(size_t n) { return nal({0x65, 0x08}, n); }
+Bytes p_first(size_t n) { return nal({0x41, 0x9A}, n); }
+const Bytes kSps = nal({0x67, 0x42}, 10), kPps = nal({0x68, 0xCE}, 6), kAud = {0x09, 0xF0};
+
+struct FeedCase {
+    const char* what;
+    std::vector<FeedStep> steps;
+    std::vector<int64_t> sent;  // the lengths of the units sent, in order
+};
+
+TEST_F(VdecFeed, UnitsEndWhereTheIntakeMarkedThemOrWhereTheNextBegins) {
+    const FeedCase cases[] = {
+        {"a marked picture goes without waiting for the next one",
+         {W(kSps), W(kPps), W(idr_first(1500)), W(idr_next(1500)), M},
+         {14 + 10 + 1504 + 1504}},
+        {"a marked picture under 1000 bytes goes at once", {W(p_first(300)), M}, {304}},
+        {"marked pictures go one by one", {W(p_first(300)), M, S(1), W(p_first(200)), M}, {304, 204}},
+        {"a mark before any slice sends nothing alone", {W(kAud), M, P, W(p_first(300)), M}, {6 + 304}},
+        {"parameter sets after a mark wait for their picture",
+         {W(p_first(300)), M, S(1), W(kSps), W(kPps), P, W(idr_first(1500)), M},
+         {304, 14 + 10 + 1504}},
+        {"without marks a picture waits for the next one's start", {W(p_first(1500)), P, W(p_first(16))}, {1505}},
+        {"a delimiter begins the next unit", {W(p_first(1500)), W(kAud), W(kSps)}, {1505}},
+    };
+    Ring ring(msg_.get());
+    start();
+    for (const FeedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Ring::Lock l;
+            ringReset(msg_.get(), 0);
+        }
+        mpi_test::trace_start();
+        for (const FeedStep& step : c.steps) {
+            switch (step.kind) {
+                case FeedStep::kWrite: ASSERT_EQ(ring.write(step.nal), 0); break;
+                case FeedStep::kMark: ring.mark(); break;
+                case FeedStep::kSent: ASSERT_TRUE(eventually([&] { return sends().size() >= step.sent; })); break;
+                case FeedStep::kPause: std::this_thread::sleep_for(std::chrono::milliseconds(20)); break;
+            }
+        }
+        ASSERT_TRUE(eventually([&] { return sends().size() >= c.sent.size(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more goes
+        std::vector<int64_t> lengths;
+        for (const auto& send : sends()) lengths.push_back(send.args[1]);
+        EXPECT_EQ(lengths, c.sent);
+    }
+}
+
+// A source that falls silent: its last picture goes once nothing more has
+// come for a while, though neither a mark nor the next picture ends it.
+TEST_F(VdecFeed, LastPictureOfASilentSourceIsSent) {
+    Ring ring(msg_.get());
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(p_first(1500)), 0);
+    ASSERT_EQ(ring.write(p_first(300)), 0);  // under 1000 bytes: not even the threshold lets it go
+    ASSERT_TRUE(eventually([&] { return sends().size() == 2; }));
+    EXPECT_EQ(sends()[0].args[1], 1505);
+    EXPECT_EQ(sends()[1].args[1], 303);
+    EXPECT_TRUE(ring.drained());
+}
+
+// A picture that never ends fills the ring up to its end, where the writer is
+// refused: the picture goes as it is, the lap closes, and the source goes on.
+TEST_F(VdecFeed, PictureThatNeverEndsDoesNotStallItsSource) {
+    Ring ring(msg_.get());
+    StdoutCapture capture;
+    {
+        Ring::Lock l;
+        msg_->readerindex[0] = msg_->writerindex[0] = 19000000;
+    }
+    mpi_test::trace_start();
+    start();
+    ASSERT_EQ(ring.write(idr_first(1000)), 0);
+    int refused = 0;
+    for (int i = 0; i < 100; ++i) refused += ring.write(idr_next(60000)) != 0;
+    EXPECT_GT(refused, 0) << "the ring's end was reached";
+    ASSERT_TRUE(eventually([&] { return ring.writer() < 19000000; })) << "the reader closed the lap";
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(ring.write(p_first(2000)), 0) << "picture " << i;
+    ring.write_next_picture_start();
+    ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
+    const auto s = sends();
+    ASSERT_EQ(s.size(), 61u);
+    EXPECT_EQ(s[0].args[1], 1004 + (100 - refused) * 60004) << "the unended picture, as far as it got";
+    for (size_t i = 1; i < s.size(); ++i) {
+        EXPECT_EQ(s[i].args[1], i == 1 ? 2005 : 2004) << "picture " << i - 1 << ", up to the next one's 00 00 01";
+    }
 }
 
 TEST_F(VdecFeed, StreamModeSendsWhatWaitsWithoutEndingTheStream) {

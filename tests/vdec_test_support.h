@@ -71,6 +71,14 @@ inline std::vector<Bytes> split_nal_units(const Bytes& s) {
     return units;
 }
 
+// The sequence parameter set x264 writes for one grey picture of `size`.
+inline Bytes encoder_sps(const std::string& size, const std::string& options = "") {
+    const Bytes clip = encode_clip("color=c=gray:size=" + size, 1, "-c:v libx264 -preset ultrafast " + options, "h264");
+    for (const Bytes& nal : split_nal_units(clip))
+        if ((nal[0] & 0x1F) == 7) return nal;
+    return {};
+}
+
 // Pictures in an H.264 stream: slices with first_mb_in_slice 0.
 inline int count_pictures(const std::vector<Bytes>& units) {
     int n = 0;

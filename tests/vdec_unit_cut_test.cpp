@@ -38,7 +38,8 @@ const Bytes kSps = {0x67}, kPps = {0x68}, kSei = {0x06}, kAud = {0x09, 0xF0}, kS
 const Bytes kIdrFirst = {0x65, 0x88}, kIdrNext = {0x65, 0x08}, kPFirst = {0x41, 0x9A}, kPNext = {0x41, 0x1A};
 const Bytes kExtFirst = {0x74, 0x00, 0x00, 0x00, 0x80}, kExtNext = {0x74, 0x00, 0x00, 0x00, 0x00};
 // H.265 NAL headers (two bytes) and the first byte of the slice header.
-const Bytes kVps = {0x40, 0x01}, kHevcSps = {0x42, 0x01}, kHevcPps = {0x44, 0x01}, kPrefixSei = {0x4E, 0x01};
+const Bytes kVps = {0x40, 0x01}, kHevcSps = {0x42, 0x01}, kHevcPps = {0x44, 0x01}, kPrefixSei = {0x4E, 0x01},
+            kSuffixSei = {0x50, 0x01}, kHevcAud = {0x46, 0x01, 0x50};
 const Bytes kHevcIdrFirst = {0x26, 0x01, 0xAF}, kHevcIdrNext = {0x26, 0x01, 0x2F}, kHevcTrailFirst = {0x02, 0x01, 0xD0},
             kHevcTrailNext = {0x02, 0x01, 0x50};
 
@@ -84,13 +85,22 @@ TEST(UnitCut, AccessUnitEndsBeforeTheNextUnitsFirstNalUnit) {
     hevc.nal(kVps).nal(kHevcSps).nal(kHevcPps).nal(kHevcIdrFirst, 300).nal(kVps).nal(kHevcIdrFirst, 300);
     Stream hevc_slices;
     hevc_slices.nal(kHevcTrailFirst, 200).nal(kHevcTrailNext, 200).nal(kPrefixSei).nal(kHevcTrailFirst, 200);
+    Stream sei_then_delimiter;
+    sei_then_delimiter.nal(kPFirst, 100).nal(kSei).nal(kAud).nal(kPFirst, 100);
+    Stream hevc_suffix_sei;
+    hevc_suffix_sei.nal(kHevcTrailFirst, 200).nal(kHevcTrailNext, 200).nal(kSuffixSei).nal(kHevcTrailFirst, 200);
+    Stream hevc_delimiter;
+    hevc_delimiter.nal(kHevcTrailFirst, 200).nal(kSuffixSei).nal(kHevcAud).nal(kVps).nal(kHevcTrailFirst, 200);
     Stream hevc_repeated_sets;
     hevc_repeated_sets.nal(kVps).nal(kHevcSps).nal(kHevcPps).nal(kHevcIdrFirst, 300).nal(kVps).nal(kHevcSps)
         .nal(kHevcPps).nal(kHevcIdrNext, 300).nal(kVps).nal(kHevcIdrFirst, 300);
 
     const Case cases[] = {
         {"SPS PPS SEI and a two-slice IDR end before the next SPS", PT_H264, idr, -1, idr.before(5), true, true},
-        {"delimiters and second slices do not end a unit", PT_H264, p_pictures, -1, p_pictures.before(4), true, true},
+        {"second slices do not end a unit; a delimiter begins the next", PT_H264, p_pictures, -1, p_pictures.before(3),
+         true, true},
+        {"an SEI before the next delimiter begins the next unit", PT_H264, sei_then_delimiter, -1,
+         sei_then_delimiter.before(1), true, true},
         {"an SEI ends the unit", PT_H264, sei_ends, -1, sei_ends.before(1), true, true},
         {"a subset SPS ends the unit", PT_H264, subset, -1, subset.before(1), true, true},
         {"slice extensions: first ones by their eighth byte", PT_H264, extension, -1, extension.before(2), true, true},
@@ -109,6 +119,10 @@ TEST(UnitCut, AccessUnitEndsBeforeTheNextUnitsFirstNalUnit) {
          hevc_slices.before(2), true, true},
         {"H.265: parameter sets between one picture's slice segments do not end it", PT_H265, hevc_repeated_sets, -1,
          hevc_repeated_sets.before(8), true, true},
+        {"H.265: a suffix SEI stays with the picture before it", PT_H265, hevc_suffix_sei, -1,
+         hevc_suffix_sei.before(3), true, true},
+        {"H.265: a delimiter begins the next unit, the suffix SEI before it stays", PT_H265, hevc_delimiter, -1,
+         hevc_delimiter.before(2), true, true},
     };
     for (const Case& c : cases) {
         const VDEC_UNIT_CUT_S r = cut(c.type, c.stream.bytes, c.avail);
@@ -171,7 +185,7 @@ TEST(UnitCut, StreamModeAndOtherTypesTakeEverything) {
 TEST(UnitCut, AgreesWithTheByteByByteCutOnRandomStreams) {
     std::mt19937 rng(7);
     const HI_U8 alphabet[] = {0x00, 0x00, 0x00, 0x01, 0x65, 0x41, 0x67, 0x06, 0x80, 0x88, 0x74, 0x26,
-                              0x40, 0x4E, 0xFF, 0xD8, 0xD9, 0xE0, 0x55, 0x02};
+                              0x40, 0x4E, 0xFF, 0xD8, 0xD9, 0xE0, 0x55, 0x02, 0x09, 0x46, 0x50};
     for (int round = 0; round < 20000; ++round) {
         Bytes b(rng() % 96);
         for (HI_U8& x : b) x = alphabet[rng() % sizeof alphabet];

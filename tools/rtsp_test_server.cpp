@@ -2,14 +2,36 @@
 // a distinct solid colour (or a moving pattern), on GStreamer's RTSP server.
 //
 //   mosaro_rtsp_test_server [--streams N] [--port P] [--address A]
-//       [--width W] [--height H] [--fps F] [--bitrate KBPS] [--pattern solid|smpte|ball]
+//       [--width W] [--height H] [--fps F] [--bitrate KBPS]
+//       [--pattern solid|smpte|ball|numbered|numbered-static]
+//       [--slices N] [--bframes N] [--timestamps-file PATH]
 //       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
-//       [--stop-after SECONDS] [--url-file PATH]
+//       [--stop-after SECONDS] [--url-file PATH] [--parameter-sets key-picture|every-slice]
+//       [--aggregate none|zero-latency|max-stap]
+//
+// The numbered patterns show each picture's number as a bar code
+// (picture_number.h), over SMPTE colour bars that scroll by two pixels a
+// picture (numbered) or 75% colour bars that stand still (numbered-static),
+// coded without access unit delimiters. With --timestamps-file the time each
+// encoded picture reaches the RTP payloader is logged there, one line a
+// picture: the stream (from 1), the picture's number, CLOCK_MONOTONIC in
+// nanoseconds, the encoded picture's size in bytes. --slices makes the encoder
+// code every picture in N slices, --bframes puts up to N B pictures between
+// the others.
 //
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
 // its start follows its end as if the stream went on, so a file that starts
 // with an IDR picture and its parameter sets loops seamlessly.
+//
+// The parameter sets go once before every key picture; with
+// --parameter-sets every-slice the payloader repeats them before every slice
+// of a key picture, as GStreamer-based cameras send them by default.
+//
+// --aggregate is the payloader's aggregation of small NAL units into STAP-A
+// packets: none (the default), zero-latency (up to the first slice), or
+// max-stap (as many units of one picture as fit a packet, the way FFmpeg's
+// RTP muxer also sends small slices).
 //
 // Streams are served at rtsp://A:P/s1 ... /sN. Port 0 (the default) takes a
 // free port. The URLs are printed one per line on standard output, then
@@ -25,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_stream.h"
 #include "test_stream_colours.h"
 
 namespace {
@@ -35,21 +58,31 @@ struct Options {
     std::string address = "127.0.0.1";
     int width = 320, height = 240, fps = 30, bitrateKbps = 256;
     std::string pattern = "solid";
+    int slices = 0;  // the encoder's choice
+    int bframes = 0;
+    std::string timestampsFile;
     std::string file;
     std::string contentBase = "keep";
     int rangeSeconds = 0;
     int byeAfterSeconds = 0;
     int stopAfterSeconds = 0;
     std::string urlFile;
+    std::string parameterSets = "key-picture";
+    std::string aggregate = "none";
 };
 
 Options gOptions;
 
+bool numbered(const Options& o) { return o.pattern == "numbered" || o.pattern == "numbered-static"; }
+
 [[noreturn]] void usage(const char* prog) {
     std::fprintf(stderr,
                  "usage: %s [--streams N] [--port P] [--address A] [--width W] [--height H] [--fps F]\n"
-                 "          [--bitrate KBPS] [--pattern solid|smpte|ball] [--file PATH] [--content-base keep|none]\n"
-                 "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n",
+                 "          [--bitrate KBPS] [--pattern solid|smpte|ball|numbered|numbered-static]\n"
+                 "          [--slices N] [--bframes N] [--timestamps-file PATH]\n"
+                 "          [--file PATH] [--content-base keep|none]\n"
+                 "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n"
+                 "          [--parameter-sets key-picture|every-slice] [--aggregate none|zero-latency|max-stap]\n",
                  prog);
     std::exit(2);
 }
@@ -75,46 +108,81 @@ Options parse_options(int argc, char** argv) {
         else if (opt == "--fps") o.fps = number_arg(argv[0], v, 1, 120);
         else if (opt == "--bitrate") o.bitrateKbps = number_arg(argv[0], v, 16, 100000);
         else if (opt == "--pattern") o.pattern = v;
+        else if (opt == "--slices") o.slices = number_arg(argv[0], v, 1, 32);
+        else if (opt == "--bframes") o.bframes = number_arg(argv[0], v, 0, 16);
+        else if (opt == "--timestamps-file") o.timestampsFile = v;
         else if (opt == "--file") o.file = v;
         else if (opt == "--content-base") o.contentBase = v;
         else if (opt == "--range") o.rangeSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--bye-after") o.byeAfterSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--stop-after") o.stopAfterSeconds = number_arg(argv[0], v, 1, 1000000);
         else if (opt == "--url-file") o.urlFile = v;
+        else if (opt == "--parameter-sets") o.parameterSets = v;
+        else if (opt == "--aggregate") o.aggregate = v;
         else usage(argv[0]);
     }
-    if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball") usage(argv[0]);
+    if (o.pattern != "solid" && o.pattern != "smpte" && o.pattern != "ball" && !numbered(o)) usage(argv[0]);
     if (o.contentBase != "keep" && o.contentBase != "none") usage(argv[0]);
+    if (o.parameterSets != "key-picture" && o.parameterSets != "every-slice") usage(argv[0]);
+    if (o.aggregate != "none" && o.aggregate != "zero-latency" && o.aggregate != "max-stap") usage(argv[0]);
     return o;
+}
+
+// The parameter sets go before every key picture's first slice (the parser
+// puts them there); the payloader's own insertion repeats them before every
+// slice of a key picture.
+std::string payloader() {
+    const char* interval = gOptions.parameterSets == "every-slice" ? "-1" : "0";
+    return std::string(" ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=") + interval +
+           " aggregate-mode=" + gOptions.aggregate + " )";
 }
 
 // The file's pictures, timed by the parser at the stated rate; the file
 // element's location is set when the media is made (no path in the line).
 std::string file_launch_line() {
     std::string line = "( multifilesrc name=file loop=true caps=video/x-h264,stream-format=byte-stream,framerate=" +
-                       std::to_string(gOptions.fps) + "/1 ! h264parse name=parse ! video/x-h264,alignment=au";
+                       std::to_string(gOptions.fps) + "/1 ! h264parse name=parse config-interval=-1 ! video/x-h264,alignment=au";
     if (gOptions.byeAfterSeconds > 0) line += " ! identity eos-after=" + std::to_string(gOptions.byeAfterSeconds * gOptions.fps);
-    return line + " ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )";
+    return line + payloader();
 }
 
-std::string launch_line(int stream) {
-    if (!gOptions.file.empty()) return file_launch_line();
+// The live source of a stream: raw pictures, named "raw" where numbers are painted.
+std::string raw_source(int stream) {
     const TestStreamColour& c = testStreamColour(stream);
     char source[256];
     if (gOptions.pattern == "solid") {
         std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=solid-color foreground-color=0xff%02x%02x%02x",
                       c.r, c.g, c.b);
+    } else if (numbered(gOptions)) {
+        // The SMPTE pattern's noise patch changes every picture: the still scene goes without it.
+        std::snprintf(source, sizeof source, "%s",
+                      gOptions.pattern == "numbered" ? "videotestsrc is-live=true pattern=smpte horizontal-speed=2"
+                                                     : "videotestsrc is-live=true pattern=smpte75");
     } else {
         std::snprintf(source, sizeof source, "videotestsrc is-live=true pattern=%s", gOptions.pattern.c_str());
     }
-    std::string line = std::string("( ") + source;
+    std::string line = source;
     if (gOptions.byeAfterSeconds > 0) line += " num-buffers=" + std::to_string(gOptions.byeAfterSeconds * gOptions.fps);
-    char rest[512];
-    std::snprintf(rest, sizeof rest,
-                  " ! video/x-raw,width=%d,height=%d,framerate=%d/1 ! x264enc tune=zerolatency speed-preset=ultrafast "
-                  "key-int-max=%d bitrate=%d ! valve name=gate ! rtph264pay name=pay0 pt=96 config-interval=-1 )",
-                  gOptions.width, gOptions.height, gOptions.fps, gOptions.fps, gOptions.bitrateKbps);
-    return line + rest;
+    char caps[160];
+    std::snprintf(caps, sizeof caps, " ! video/x-raw,format=I420,width=%d,height=%d,framerate=%d/1 ! identity name=raw",
+                  gOptions.width, gOptions.height, gOptions.fps);
+    return line + caps;
+}
+
+std::string encoder() {
+    std::string line = " ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=" + std::to_string(gOptions.fps);
+    if (numbered(gOptions)) line += " aud=false";  // as most cameras send it
+    line += " bitrate=" + std::to_string(gOptions.bitrateKbps);
+    if (gOptions.slices > 0) line += " sliced-threads=true threads=" + std::to_string(gOptions.slices);
+    // B pictures need the main profile: the server's payloader alone would
+    // settle for the constrained baseline profile.
+    if (gOptions.bframes > 0) line += " bframes=" + std::to_string(gOptions.bframes) + " b-adapt=false ! video/x-h264,profile=main";
+    return line;
+}
+
+std::string launch_line(int stream) {
+    if (!gOptions.file.empty()) return file_launch_line();
+    return "( " + raw_source(stream) + encoder() + " ! h264parse config-interval=-1" + payloader();
 }
 
 // --- a media that states a fixed npt range in its session description ---
@@ -187,10 +255,25 @@ void time_file_pictures(GstElement* bin) {
     gst_object_unref(parse);
 }
 
-void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer) {
+// Numbers painted into the raw pictures, and the payloader's times logged.
+void number_pictures(GstElement* bin, int stream) {
+    GstElement* raw = numbered(gOptions) ? gst_bin_get_by_name(GST_BIN(bin), "raw") : nullptr;
+    if (raw != nullptr) {
+        numbered_stream::paint_numbers(raw, gOptions.fps);
+        gst_object_unref(raw);
+    }
+    GstElement* pay = gOptions.timestampsFile.empty() ? nullptr : gst_bin_get_by_name(GST_BIN(bin), "pay0");
+    if (pay != nullptr) {
+        numbered_stream::log_payloader_times(pay, stream, gOptions.fps);
+        gst_object_unref(pay);
+    }
+}
+
+void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer stream) {
     GstElement* bin = gst_rtsp_media_get_element(media);
     set_file_location(bin);
     time_file_pictures(bin);
+    number_pictures(bin, GPOINTER_TO_INT(stream));
     GstElement* valve = gOptions.stopAfterSeconds > 0 ? gst_bin_get_by_name(GST_BIN(bin), "gate") : nullptr;
     gst_object_unref(bin);
     if (valve != nullptr) g_timeout_add_seconds(static_cast<guint>(gOptions.stopAfterSeconds), close_valve, valve);
@@ -240,6 +323,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!gOptions.timestampsFile.empty() && !numbered_stream::open_payloader_log(gOptions.timestampsFile)) {
+        std::fprintf(stderr, "rtsp test server: cannot write %s\n", gOptions.timestampsFile.c_str());
+        return 1;
+    }
+
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     GstRTSPServer* server = gst_rtsp_server_new();
     gst_rtsp_server_set_address(server, gOptions.address.c_str());
@@ -256,7 +344,7 @@ int main(int argc, char** argv) {
         gst_rtsp_media_factory_set_launch(factory, launch_line(i).c_str());
         gst_rtsp_media_factory_set_shared(factory, FALSE);
         if (gOptions.rangeSeconds > 0) gst_rtsp_media_factory_set_media_gtype(factory, ranged_media_get_type());
-        g_signal_connect(factory, "media-configure", G_CALLBACK(on_media_configure), nullptr);
+        g_signal_connect(factory, "media-configure", G_CALLBACK(on_media_configure), GINT_TO_POINTER(i));
         gst_rtsp_mount_points_add_factory(mounts, ("/s" + std::to_string(i)).c_str(), factory);
     }
     g_object_unref(mounts);
@@ -275,6 +363,7 @@ int main(int argc, char** argv) {
     g_unix_signal_add(SIGINT, quit_loop, loop);
     g_unix_signal_add(SIGTERM, quit_loop, loop);
     g_main_loop_run(loop);
+    numbered_stream::close_payloader_log();
     g_object_unref(server);
     g_main_loop_unref(loop);
     return 0;

@@ -399,9 +399,10 @@ TEST_F(MosaroRun, LastSourceClosingEndsTheRun) {
     EXPECT_NE(mosaro_->err().find("Received RTCP \"BYE\""), std::string::npos);
 }
 
-// Nine moving streams of eight slices a picture, as cameras send them: every
-// decoder decodes its stream without an error, and every unit the switcher
-// hands a decoder begins with a picture.
+// Nine moving streams of eight slices a picture, as cameras send them (the
+// parameter sets repeated before every slice of a key picture): every decoder
+// decodes its stream without an error, and every unit the switcher hands a
+// decoder begins with a picture.
 TEST_F(MosaroRun, MovingMultiSliceStreamsDecodeCleanly) {
     TempDir clip_dir("mosaro-e2e-clip-");
     ASSERT_TRUE(clip_dir.ok());
@@ -410,7 +411,7 @@ TEST_F(MosaroRun, MovingMultiSliceStreamsDecodeCleanly) {
                                "-frames:v 60 -c:v libx264 -preset ultrafast -bf 0 -g 30 "
                                "-x264-params scenecut=0:slices=8 -f h264 -y " + clip;
     ASSERT_EQ(std::system(encode.c_str()), 0) << encode;
-    start(9, 9, {}, {"--file", clip});
+    start(9, 9, {}, {"--file", clip, "--parameter-sets", "every-slice"});
 
     // Two seconds of stream on every channel.
     const auto until = std::chrono::steady_clock::now() + 30s;

@@ -9,9 +9,11 @@ mosaro_fuzzer(rtp_h264 rtsp)
 mosaro_fuzzer(rtcp rtsp)
 
 # Where outside bytes enter beyond the wire parsers: the configuration file,
-# URLs and their printed form, a server's challenge, the client's handling of
-# response headers, RTCP reaching a subsession, and hostile H.264 at a decoder.
+# URLs and their printed form, a camera's sequence parameter sets, a server's
+# challenge, the client's handling of response headers, RTCP reaching a
+# subsession, and hostile H.264 at a decoder.
 mosaro_fuzzer(source_configure source_configure rtsp)
+mosaro_fuzzer(h264_sps h264_sps)
 mosaro_fuzzer(rtsp_url rtsp)
 mosaro_fuzzer(digest_challenge rtsp)
 mosaro_fuzzer(rtsp_client rtsp)

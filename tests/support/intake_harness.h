@@ -49,13 +49,38 @@ public:
 
     void open() { openSources(*env_); }
 
-    // Runs the event loop for `ms` milliseconds, or until `done` is true.
-    void runFor(int ms, const std::function<bool()>& done = nullptr) {
+    // Runs the event loop until `done` is true; false when `ms` milliseconds
+    // pass first.
+    bool runUntil(int ms, const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             scheduler_->SingleStep();
-            if (done && done()) return;
+            look();
+            if (done()) return true;
         }
+        return done();
+    }
+
+    // Runs the event loop for `ms` milliseconds, or until `done` is true.
+    void runFor(int ms, const std::function<bool()>& done = nullptr) {
+        runUntil(ms, done ? done : [] { return false; });
+    }
+
+    // What a reader of ring k looking between two passes of the event loop
+    // saw: the write index and the marked end, each time either changed.
+    struct Look {
+        uint32_t written, unitend;
+        bool operator==(const Look&) const = default;
+    };
+    const std::vector<Look>& looks(int k) const { return looks_[k]; }
+
+    // The ends marked in ring k, in the order such a reader saw them.
+    std::vector<uint32_t> marksSeen(int k) const {
+        std::vector<uint32_t> marks;
+        for (const Look& l : looks_[k]) {
+            if (l.unitend != 0 && (marks.empty() || marks.back() != l.unitend)) marks.push_back(l.unitend);
+        }
+        return marks;
     }
 
     message_info* msg() { return msg_.get(); }
@@ -88,7 +113,17 @@ public:
     }
 
 private:
+    void look() {
+        pthread_mutex_lock(&mutex);  // a sending thread may be reading the ring meanwhile
+        for (int k = 0; k < RING_COUNT; ++k) {
+            const Look now{msg_->writerindex[k], msg_->unitend[k]};
+            if (looks_[k].empty() || !(looks_[k].back() == now)) looks_[k].push_back(now);
+        }
+        pthread_mutex_unlock(&mutex);
+    }
+
     std::unique_ptr<message_info> msg_;
+    std::vector<Look> looks_[RING_COUNT];
     BasicTaskScheduler* scheduler_;
     UsageEnvironment* env_;
 };

@@ -13,9 +13,22 @@ using Bytes = std::vector<uint8_t>;
 
 inline Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// One RTP packet of the scripted sender (SSRC 0x11223344).
-inline Bytes rtp(uint16_t seq, const Bytes& payload, uint8_t pt = 96) {
-    const uint8_t header[12] = {0x80, pt, uint8_t(seq >> 8), uint8_t(seq), 0, 0, 0x10, 0, 0x11, 0x22, 0x33, 0x44};
+// One RTP packet of the scripted sender (SSRC 0x11223344); `marker` ends an
+// access unit, `timestamp` is its picture's time.
+inline Bytes rtp(uint16_t seq, const Bytes& payload, uint8_t pt = 96, bool marker = false,
+                 uint32_t timestamp = 0x1000) {
+    const uint8_t header[12] = {0x80,
+                                uint8_t(pt | (marker ? 0x80 : 0)),
+                                uint8_t(seq >> 8),
+                                uint8_t(seq),
+                                uint8_t(timestamp >> 24),
+                                uint8_t(timestamp >> 16),
+                                uint8_t(timestamp >> 8),
+                                uint8_t(timestamp),
+                                0x11,
+                                0x22,
+                                0x33,
+                                0x44};
     Bytes p(sizeof header + payload.size());
     std::copy(header, header + sizeof header, p.begin());
     std::copy(payload.begin(), payload.end(), p.begin() + sizeof header);

@@ -19,11 +19,12 @@ struct message_info {
     uint32_t buffend[RING_COUNT];       // end mark of the current lap of ring k
     uint32_t generation[RING_COUNT];    // bumped whenever ring k is emptied
     uint32_t dropped[RING_COUNT];       // units ring k could not take
+    uint32_t unitend[RING_COUNT];       // where the last access unit known to be whole ends in ring k (0: none)
     int64_t drop_reported[RING_COUNT];  // when a drop of ring k was last reported (time(), seconds)
 };
 
-// Guards the ring indexes, end marks and generations, every ring write, and
-// the command thread's whole handling of one command.
+// Guards the ring indexes, end marks, generations and unit ends, every ring
+// write, and the command thread's whole handling of one command.
 extern pthread_mutex_t mutex;
 
 // Visibility flags are written under `mutex` and read without it.

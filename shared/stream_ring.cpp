@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "ring_bell.h"
+
 namespace {
 
 const unsigned char kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
@@ -85,19 +87,29 @@ int readDataToBuff(int len, unsigned char* buff, unsigned char* data, unsigned i
     if (len < 0 || !unit_fits(w, msg->readerindex[k], uint64_t(len) + sizeof kStartCode)) {
         ++msg->dropped[k];
         report_drop(msg, k, len);
+        ringBellRing(k);  // a reader waiting for this unit's picture to end waits in vain
         return -1;
     }
     std::memcpy(buff + w, kStartCode, sizeof kStartCode);
     const int a = indexAdd(static_cast<int>(w), sizeof kStartCode);
     std::memcpy(buff + a, data, static_cast<size_t>(len));
     msg->writerindex[k] = static_cast<uint32_t>(indexAdd(a, len));
+    ringBellRing(k);
     return 0;
 }
 
+void ringMarkUnitEnd(message_info* msg, int k) {
+    msg->unitend[k] = msg->writerindex[k];
+    ringBellRing(k);
+}
+
 void ringReset(message_info* msg, int k) {
+    const bool had_data = msg->readerindex[k] != msg->writerindex[k];
     msg->readerindex[k] = 0;
     msg->writerindex[k] = 0;
+    msg->unitend[k] = 0;
     ++msg->generation[k];
+    if (had_data) ringBellRing(k);  // an empty ring has no reader in the middle of a unit
 }
 
 uint32_t ringDataAvailable(const message_info* msg, int k) {
@@ -111,11 +123,19 @@ uint32_t ringReadableSpan(const message_info* msg, int k) {
     return msg->buffend[k] > r ? msg->buffend[k] - r : 0;
 }
 
+// A marked end always lies in the writer's lap (a lap's close forgets it), so
+// it is ahead of the reader only while both are in that lap.
+uint32_t ringWholeSpan(const message_info* msg, int k) {
+    const uint32_t w = msg->writerindex[k], r = msg->readerindex[k], end = msg->unitend[k];
+    return r <= w && r < end && end <= w ? end - r : 0;
+}
+
 void ringConsume(message_info* msg, int k, uint32_t n) {
     const uint32_t r = msg->readerindex[k];
     if (msg->writerindex[k] > RING_LAP_THRESHOLD && r <= msg->writerindex[k]) {
         msg->buffend[k] = msg->writerindex[k];
         msg->writerindex[k] = 0;
+        msg->unitend[k] = 0;  // the lap's units end at its end mark anyway
     }
     release_read(msg, k, r, r + n);
     msg->readerindex[k] = static_cast<uint32_t>(indexAdd(static_cast<int>(r), static_cast<int>(n)));
@@ -129,6 +149,7 @@ void ringInitAll(message_info* msg) {
         msg->buffend[k] = RING_SIZE;
         msg->generation[k] = 0;
         msg->dropped[k] = 0;
+        msg->unitend[k] = 0;
         msg->drop_reported[k] = 0;
     }
 }

@@ -1,0 +1,39 @@
+#include "vdec_unit_wait.h"
+
+void UnitWait::note(const RingLook& look, RingClock::time_point now) {
+    if (!seen_ || look.generation != generation_) {  // a new unit, or the ring was emptied
+        seen_ = true;
+        wantedBytes_ = kMinAvailable;
+        triedWhole_ = 0;
+        droppedAtStart_ = look.dropped;
+        lastNews_ = now;
+    } else if (look.written != written_ || look.whole != whole_) {
+        lastNews_ = now;
+    }
+    written_ = look.written;
+    whole_ = look.whole;
+    generation_ = look.generation;
+}
+
+bool UnitWait::worthCutting(const RingLook& look, RingClock::time_point now) {
+    note(look, now);
+    if (look.available == 0) return false;
+    return look.available >= wantedBytes_ || (look.whole > 0 && look.whole != triedWhole_) ||
+           mayGoAsItIs(look, now);
+}
+
+bool UnitWait::mayGoAsItIs(const RingLook& look, RingClock::time_point now) const {
+    return look.available > 0 && (look.dropped != droppedAtStart_ || now - lastNews_ >= kSilence);
+}
+
+void UnitWait::keepWaiting(const RingLook& look) {
+    wantedBytes_ = look.available + 1;
+    triedWhole_ = look.whole;
+}
+
+void UnitWait::unitDone() { seen_ = false; }
+
+RingClock::time_point UnitWait::deadline(const RingLook& look) const {
+    if (look.available == 0) return RingClock::time_point::max();
+    return lastNews_ + kSilence;
+}

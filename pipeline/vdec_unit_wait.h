@@ -1,0 +1,54 @@
+// When a stream-sending thread looks at the unit at its read index again, and
+// when it may send that unit without having seen where it ends.
+//
+// A unit is cut once 1000 bytes wait, or at once when the intake has marked
+// where an access unit ends. A cut that finds the unit's picture begun but
+// not ended waits for more than it saw, or for a new marked end. Every such
+// wait is bounded: once the writer has been refused a unit (the picture can
+// no longer end in this ring), or once nothing new has come for a while (the
+// source fell silent), the unit goes as it is.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "ring_bell.h"
+
+// The ring as the thread saw it at one look, under `mutex`.
+struct RingLook {
+    uint32_t available = 0;   // bytes available at the read index
+    uint32_t whole = 0;       // bytes from the read index that end a whole access unit (0: none known)
+    uint32_t written = 0;     // the write index
+    uint32_t generation = 0;  // bumped whenever the ring is emptied
+    uint32_t dropped = 0;     // units the writer was refused
+};
+
+class UnitWait {
+public:
+    // Bytes that make a cut worth trying when no end is known.
+    static constexpr uint32_t kMinAvailable = 1000;
+    // How long a begun unit waits for its end while nothing new comes.
+    static constexpr RingClock::duration kSilence = std::chrono::seconds(1);
+
+    // Notes what the ring holds now; true when a cut is worth trying.
+    bool worthCutting(const RingLook& look, RingClock::time_point now);
+    // True when the unit may go without a known end: the writer was refused
+    // a unit, or nothing has come for kSilence, since the wait began.
+    bool mayGoAsItIs(const RingLook& look, RingClock::time_point now) const;
+    // The cut found the unit unfinished: wait for more than it saw.
+    void keepWaiting(const RingLook& look);
+    // The unit was consumed: the next one starts afresh.
+    void unitDone();
+    // Until when the thread may sleep unless its bell rings.
+    RingClock::time_point deadline(const RingLook& look) const;
+
+private:
+    void note(const RingLook& look, RingClock::time_point now);
+
+    bool seen_ = false;
+    uint32_t wantedBytes_ = kMinAvailable;
+    uint32_t triedWhole_ = 0;         // the marked end the last cut already had
+    uint32_t droppedAtStart_ = 0;     // the writer's refusals when the wait began
+    uint32_t written_ = 0, whole_ = 0, generation_ = 0;  // as last seen
+    RingClock::time_point lastNews_{};  // when the ring last changed
+};

@@ -1,0 +1,90 @@
+// When a stream-sending thread cuts the unit at its read index, on a clock
+// that only the test moves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vdec_unit_wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One look at the ring, at `at` after the start, and what the thread makes of
+// it: worth a cut, and whether the unit may then go without a known end.
+// After a look worth a cut the unit either goes (done) or waits for more.
+struct Look {
+    RingClock::duration at;
+    RingLook ring;
+    bool worth, may_go;
+    enum After { kWait, kDone, kNothing } after = kNothing;
+};
+
+struct WaitCase {
+    std::string what;
+    std::vector<Look> looks;
+};
+
+RingLook bytes(uint32_t available, uint32_t whole = 0, uint32_t dropped = 0, uint32_t generation = 0) {
+    return {available, whole, available, generation, dropped};
+}
+
+TEST(UnitWait, CutsOnWholeUnitsAndBoundsEveryWait) {
+    const WaitCase cases[] = {
+        {"a cut waits for 1000 bytes",
+         {{0ms, bytes(0), false, false}, {1ms, bytes(999), false, false}, {2ms, bytes(1000), true, false}}},
+        {"a marked end is worth a cut at once, whatever the bytes", {{0ms, bytes(300, 300), true, false}}},
+        {"an unfinished unit waits for more than the cut saw, or for a new marked end",
+         {{0ms, bytes(2000, 0), true, false, Look::kWait},
+          {1ms, bytes(2000, 0), false, false},
+          {2ms, bytes(2001, 0), true, false, Look::kWait},
+          {3ms, bytes(2101, 6), true, false, Look::kWait},
+          {4ms, bytes(2101, 6), false, false},
+          {5ms, bytes(2200, 2200), true, false}}},
+        {"a unit the writer can no longer finish goes as it is",
+         {{0ms, bytes(5000, 0, 3), true, false, Look::kWait},
+          {1ms, bytes(5000, 0, 4), true, true}}},
+        {"refusals before the wait began do not count",
+         {{0ms, bytes(0, 0, 7), false, false}, {1ms, bytes(500, 0, 7), false, false}}},
+        {"a silent source's unit goes after a second",
+         {{0ms, bytes(500), false, false},
+          {999ms, bytes(500), false, false},
+          {1000ms, bytes(500), true, true}}},
+        {"every write starts the silence anew",
+         {{0ms, bytes(500), false, false},
+          {900ms, bytes(600), false, false},
+          {1800ms, bytes(600), false, false},
+          {1900ms, bytes(600), true, true}}},
+        {"an emptied ring starts afresh",
+         {{0ms, bytes(2000), true, false, Look::kWait},
+          {1ms, bytes(1500, 0, 0, 1), true, false}}},
+        {"the next unit waits for 1000 bytes again",
+         {{0ms, bytes(2000), true, false, Look::kDone}, {1ms, bytes(999), false, false}}},
+        {"an empty ring is never worth a cut, however long it stays silent",
+         {{0ms, bytes(0), false, false}, {5s, bytes(0), false, false}}},
+    };
+    const RingClock::time_point start{};
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnitWait wait;
+        for (const Look& l : c.looks) {
+            SCOPED_TRACE(std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(l.at).count()) + " ms");
+            EXPECT_EQ(wait.worthCutting(l.ring, start + l.at), l.worth);
+            EXPECT_EQ(wait.mayGoAsItIs(l.ring, start + l.at), l.may_go);
+            if (l.after == Look::kWait) wait.keepWaiting(l.ring);
+            if (l.after == Look::kDone) wait.unitDone();
+        }
+    }
+}
+
+TEST(UnitWait, SleepsUntilTheSilenceEndsOrWithoutLimitWhenNothingWaits) {
+    const RingClock::time_point start{};
+    UnitWait wait;
+    EXPECT_FALSE(wait.worthCutting(bytes(0), start));
+    EXPECT_EQ(wait.deadline(bytes(0)), RingClock::time_point::max());
+    EXPECT_FALSE(wait.worthCutting(bytes(400), start + 10ms));
+    EXPECT_EQ(wait.deadline(bytes(400)), start + 10ms + UnitWait::kSilence);
+}
+
+}  // namespace
