@@ -133,16 +133,22 @@ TEST_P(WindowSizes, MovingDetailAliasesNoMoreThanFastBilinearScaling) {
 
 class AnySizes : public testing::TestWithParam<Sizes> {};
 
-// The SIMD forms are only a faster way to the same bytes.
+// The SIMD forms, each instruction set the processor runs, are only a faster
+// way to the same bytes.
 TEST_P(AnySizes, SimdAndPortableFormsGiveTheSameBytes) {
     if (!mpi_test::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
     const Sizes s = GetParam();
     const PictureRef src = noise(s.src_w, s.src_h, s.dst_w);
-    mpi_test::Resampler simd(true), portable(false);
-    Image a(s.dst_w, s.dst_h), b(s.dst_w, s.dst_h);
-    ASSERT_TRUE(simd.scale(*src, a.view()));
+    mpi_test::Resampler portable(mpi_test::Simd::none);
+    Image b(s.dst_w, s.dst_h);
     ASSERT_TRUE(portable.scale(*src, b.view()));
-    EXPECT_EQ(differing(a.view(), b.view()), 0u);
+    for (const mpi_test::Simd level : {mpi_test::Simd::ssse3, mpi_test::Simd::avx2}) {
+        if (level > mpi_test::resample_simd()) continue;
+        mpi_test::Resampler simd(level);
+        Image a(s.dst_w, s.dst_h);
+        ASSERT_TRUE(simd.scale(*src, a.view()));
+        EXPECT_EQ(differing(a.view(), b.view()), 0u) << "SIMD level " << int(level);
+    }
 }
 
 const auto kName = [](const testing::TestParamInfo<Sizes>& i) { return name(i.param); };

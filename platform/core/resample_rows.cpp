@@ -4,9 +4,10 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define MOSARO_RESAMPLE_SSSE3 1
 #define SSSE3_FN __attribute__((target("ssse3")))
+#define AVX2_FN __attribute__((target("avx2")))
 #endif
 
 namespace mpi::core {
@@ -123,16 +124,44 @@ SSSE3_FN void taps_ssse3(const uint8_t* row, const uint32_t* first, const int8_t
     }
 }
 
+// Four outputs of up to eight taps each, as taps_two does two: the first
+// two in the low half of the register, the other two in the high half.
+AVX2_FN __m256i taps_four(const uint8_t* row, const uint32_t* first, const int8_t* weights) {
+    const auto eight = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[k])); };
+    const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(eight(0), eight(1))),
+                                                _mm_unpacklo_epi64(eight(2), eight(3)), 1);
+    const __m256i products =
+        _mm256_maddubs_epi16(src, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    return _mm256_madd_epi16(products, _mm256_set1_epi16(1));  // eight sums: two per output
+}
+
+AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
+                       uint8_t* dst) {
+    const __m256i round = _mm256_set1_epi32(kRound);
+    const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    for (uint32_t x = 0; x < outputs; x += 8) {
+        const __m256i s0 = taps_four(row, first + x, weights + x * kMaxTaps);
+        const __m256i s1 = taps_four(row, first + x + 4, weights + (x + 4) * kMaxTaps);
+        // Added up within each half: outputs 0 1 4 5 | 2 3 6 7, then put in order.
+        __m256i sums = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s0, s1), round), kWeightShift);
+        sums = _mm256_permutevar8x32_epi32(sums, in_order);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+}
+
 #endif  // MOSARO_RESAMPLE_SSSE3
 
 }  // namespace
 
-bool resample_simd_available() {
+Simd resample_simd() {
 #ifdef MOSARO_RESAMPLE_SSSE3
-    static const bool available = __builtin_cpu_supports("ssse3");
-    return available;
+    static const Simd best = __builtin_cpu_supports("avx2")    ? Simd::avx2
+                             : __builtin_cpu_supports("ssse3") ? Simd::ssse3
+                                                               : Simd::none;
+    return best;
 #else
-    return false;
+    return Simd::none;
 #endif
 }
 
@@ -148,9 +177,10 @@ void blend_rows(const uint8_t* const* rows, const int16_t* weights, uint32_t tap
     blend_portable(rows, weights, taps, 0, width, dst);
 }
 
-RowFilter::RowFilter(AxisFilter filter, bool simd) : filter_(std::move(filter)) {
-    if (!simd || !resample_simd_available() || filter_.outputs() == 0) return;
-    if (filter_.taps <= 2 ? prepare_pairs() : prepare_taps()) return;
+RowFilter::RowFilter(AxisFilter filter, Simd simd) : filter_(std::move(filter)) {
+    simd = std::min(simd, resample_simd());
+    if (simd == Simd::none || filter_.outputs() == 0) return;
+    if (filter_.taps <= 2 ? prepare_pairs() : prepare_taps(simd)) return;
     kernel_ = Kernel::portable;
 }
 
@@ -185,7 +215,7 @@ bool RowFilter::prepare_pairs() {
 
 // Every weight must fit a signed byte: true for filters that average over
 // more than two pixels, whose weights are at most half of kWeightOne.
-bool RowFilter::prepare_taps() {
+bool RowFilter::prepare_taps(Simd simd) {
     const uint32_t outputs = filter_.outputs();
     const uint32_t padded = (outputs + 7) / 8 * 8;
     tap_weights_.assign(size_t(padded) * kMaxTaps, 0);
@@ -198,14 +228,15 @@ bool RowFilter::prepare_taps() {
     }
     tap_first_ = filter_.first;
     tap_first_.resize(padded, 0);  // the padding outputs read pixel 0 and weigh nothing
-    kernel_ = Kernel::taps;
+    kernel_ = simd == Simd::avx2 ? Kernel::taps_avx2 : Kernel::taps;
     return true;
 }
 
 void RowFilter::run(const uint8_t* row, uint8_t* dst) const {
     switch (kernel_) {
         case Kernel::pairs: run_pairs(row, dst); break;
-        case Kernel::taps: run_taps(row, dst); break;
+        case Kernel::taps:
+        case Kernel::taps_avx2: run_taps(row, dst); break;
         case Kernel::portable: run_portable(row, dst); break;
     }
 }
@@ -239,11 +270,12 @@ void RowFilter::run_pairs(const uint8_t* row, uint8_t* dst) const {
 
 void RowFilter::run_taps(const uint8_t* row, uint8_t* dst) const {
 #ifdef MOSARO_RESAMPLE_SSSE3
+    const auto taps = kernel_ == Kernel::taps_avx2 ? taps_avx2 : taps_ssse3;
     const uint32_t whole = filter_.outputs() / 8 * 8;
-    taps_ssse3(row, tap_first_.data(), tap_weights_.data(), whole, dst);
+    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst);
     if (whole < filter_.outputs()) {
         uint8_t tail[8];
-        taps_ssse3(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail);
+        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail);
         std::memcpy(dst + whole, tail, filter_.outputs() - whole);
     }
 #else

@@ -17,7 +17,7 @@ namespace mpi::core {
 
 class Resampler {
 public:
-    explicit Resampler(bool simd = resample_simd_available()) : simd_(simd) {}
+    explicit Resampler(Simd simd = resample_simd()) : simd_(simd) {}
 
     // Scales the whole of `src` into the whole of `dst`; false, with nothing
     // drawn, for sizes whose filters would need more taps than it has.
@@ -32,7 +32,7 @@ private:
     void scale_plane(const uint8_t* src, uint32_t src_stride, uint32_t src_w, uint32_t src_h, uint8_t* dst,
                      uint32_t dst_stride, const PlanePlan& plan);
 
-    const bool simd_;
+    const Simd simd_;
     uint32_t planned_[4] = {};  // the sizes planned for
     bool usable_ = false;       // for those sizes
     PlanePlan luma_, chroma_;

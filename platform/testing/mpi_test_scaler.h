@@ -12,7 +12,9 @@ namespace mpi_test {
 using mpi::core::blend_rows;
 using mpi::core::kMaxTaps;
 using mpi::core::kWeightOne;
+using mpi::core::resample_simd;
 using mpi::core::resample_simd_available;
+using mpi::core::Simd;
 using mpi::core::Resampler;
 using mpi::core::Scaler;
 
