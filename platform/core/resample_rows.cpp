@@ -48,6 +48,18 @@ SSSE3_FN void blend_pairs(const uint8_t* const* r, const __m128i* pair_weights, 
     }
 }
 
+// Two rows weighed alike (a picture halved in height): their
+// rounded average, which is what the weights give.
+SSSE3_FN void blend_halves(const uint8_t* a, const uint8_t* b, uint32_t width, uint8_t* dst) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_avg_epu8(va, vb));
+    }
+    for (; x < width; ++x) dst[x] = uint8_t((a[x] + b[x] + 1) >> 1);
+}
+
 SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width,
                           uint8_t* dst) {
     // The rows that count, in pairs: an odd one out is paired with itself at weight 0.
@@ -61,6 +73,10 @@ SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, ui
     }
     if (n == 1) {  // one whole row (weight kWeightOne does not fit a signed byte)
         std::memcpy(dst, r[0], width);
+        return;
+    }
+    if (n == 2 && w[0] == w[1]) {  // halfway between two rows: (a + b + 1) >> 1, the same sum
+        blend_halves(r[0], r[1], width, dst);
         return;
     }
     if (n % 2) {
