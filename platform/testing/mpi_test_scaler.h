@@ -1,5 +1,5 @@
 // Test-side interface of picture scaling: the scaler the units use, our own
-// scaler behind it and the two forms of its row operations.
+// scaler behind it and the portable and SIMD forms of its row operations.
 #pragma once
 
 #include "../core/resample_rows.h"
@@ -14,8 +14,8 @@ using mpi::core::kMaxTaps;
 using mpi::core::kWeightOne;
 using mpi::core::resample_simd;
 using mpi::core::resample_simd_available;
-using mpi::core::Simd;
 using mpi::core::Resampler;
 using mpi::core::Scaler;
+using mpi::core::Simd;
 
 }  // namespace mpi_test
