@@ -28,11 +28,16 @@ void Resampler::scale_plane(const uint8_t* src, uint32_t src_stride, uint32_t sr
     const uint8_t* rows[kMaxTaps];
     for (uint32_t y = 0; y < columns.outputs(); ++y) {
         uint8_t* out = dst + size_t(y) * dst_stride;
-        // Rows far apart (a picture shrunk several times) are fetched ahead:
-        // the processor only foresees reads that follow on from each other.
+        // The rows the next output row blends, far from this one's (a picture
+        // shrunk several times), are fetched ahead: the processor only
+        // foresees reads that follow on from each other.
         if (y + 1 < columns.outputs() && columns.first[y + 1] > columns.first[y] + 2) {
-            const uint8_t* next = row(columns.first[y + 1]);
-            for (uint32_t x = 0; x < src_w; x += 64) __builtin_prefetch(next + x);
+            const int16_t* w = columns.weights_of(y + 1);
+            for (uint32_t t = 0; t < columns.taps && columns.first[y + 1] + t < src_h; ++t) {
+                if (w[t] == 0) continue;
+                const uint8_t* next = row(columns.first[y + 1] + t);
+                for (uint32_t x = 0; x < src_w; x += 64) __builtin_prefetch(next + x);
+            }
         }
         // One whole source row with another after it is filtered in place:
         // what the row filter reads past its end lies in the next row.
