@@ -218,9 +218,22 @@ protected:
     }
 };
 
+// A picture that comes late, then arrives with the next one: the window
+// shows them one behind until `frames` frames after the late one, then skips
+// to the newest.
+std::vector<PlayoutStep> one_late_picture(int frames) {
+    std::vector<PlayoutStep> steps = {{{10}, 10}, {{}, 10}, {{20, 30}, 20}};
+    for (int f = 4; f <= frames + 1; ++f) steps.push_back({{10 * f}, 10 * (f - 1)});
+    steps.push_back({{10 * (frames + 2)}, 10 * (frames + 2)});
+    steps.push_back({{10 * (frames + 3)}, 10 * (frames + 3)});
+    return steps;
+}
+
 // A decoder hands out pictures in bursts when its source sends them so (a
 // picture and the B pictures before it, back to back): the window shows
 // every one of them, one per output frame, and a steady source its newest.
+// A backlog of one is kept for ten frames unless it runs empty; one of two or
+// more that does not shrink for two frames is skipped.
 TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     const struct {
         const char* what;
@@ -228,10 +241,19 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     } cases[] = {
         {"steady: each frame the newest", {{{20}, 20}, {{40}, 40}, {{60}, 60}, {{}, 60}}},
         {"bursts of three", {{{20, 40, 60}, 20}, {{}, 40}, {{}, 60}, {{80, 100, 120}, 80}, {{}, 100}, {{}, 120}}},
-        {"a burst larger than the queue loses its oldest", {{{20, 40, 60, 80, 100}, 60}, {{}, 80}, {{}, 100}}},
-        {"a source twice as fast catches up within a few frames",
-         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 40}, {{70, 80}, 60}, {{90, 100}, 80}, {{110, 120}, 120},
-          {{130}, 130}}},
+        {"a burst longer than the display buffer is shown whole",
+         {{{20, 40, 60, 80, 100}, 20}, {{}, 40}, {{}, 60}, {{}, 80}, {{}, 100}}},
+        {"a burst split by a frame is shown whole", {{{20, 40}, 20}, {{60, 80}, 40}, {{}, 60}, {{}, 80}}},
+        {"the next burst arriving before the last is shown",
+         {{{10, 20, 30}, 10}, {{}, 20}, {{40, 50, 60}, 30}, {{}, 40}, {{}, 50}, {{}, 60}}},
+        {"pictures that keep coming late flow one a frame",
+         {{{10}, 10}, {{}, 10}, {{20, 30}, 20}, {{40}, 30}, {{}, 40}, {{50, 60}, 50}, {{70}, 60}, {{}, 70}}},
+        {"a picture late on its own leaves a lag for ten frames", one_late_picture(10)},
+        {"a decoder catching up after a stall is skipped to its newest", {{{10, 20, 30, 40}, 10}, {{50}, 50}, {{60}, 60}}},
+        {"a source twice as fast is skipped ahead every third frame",
+         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 60}, {{70, 80}, 70}, {{90, 100}, 80}, {{110, 120}, 120}}},
+        {"of a burst longer than the eight a window holds, the oldest go",
+         {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

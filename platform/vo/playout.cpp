@@ -1,26 +1,26 @@
 #include "vo/unit.h"
 
-#include <algorithm>
-
 namespace mpi::vo {
 
-void Playout::push(const PictureRef& picture, size_t max_waiting) {
+void Playout::push(const PictureRef& picture) {
     waiting_.push_back(picture);
-    while (waiting_.size() > std::max<size_t>(max_waiting, 1)) waiting_.pop_front();
+    if (waiting_.size() > kMaxWaiting) waiting_.pop_front();
 }
 
 const PictureRef& Playout::next_frame() {
     if (waiting_.empty()) {
-        behind_ = 0;
+        forget_backlog();
         return shown_;
     }
     shown_ = std::move(waiting_.front());
     waiting_.pop_front();
-    behind_ = waiting_.empty() ? 0 : behind_ + 1;
-    if (behind_ >= kMaxBehind) {
-        shown_ = std::move(waiting_.back());
-        waiting_.clear();
-        behind_ = 0;
+    const size_t backlog = waiting_.size();
+    lasted_ = backlog > 0 ? lasted_ + 1 : 0;
+    ahead_ = backlog >= 2 && backlog >= backlog_ ? ahead_ + 1 : 0;
+    backlog_ = backlog;
+    if (lasted_ >= kStandingFrames || ahead_ >= kAheadFrames) {
+        PictureRef newest = std::move(waiting_.back());
+        restart(newest);
     }
     return shown_;
 }
@@ -28,7 +28,13 @@ const PictureRef& Playout::next_frame() {
 void Playout::restart(const PictureRef& picture) {
     shown_ = picture;
     waiting_.clear();
-    behind_ = 0;
+    forget_backlog();
+}
+
+void Playout::forget_backlog() {
+    backlog_ = 0;
+    lasted_ = 0;
+    ahead_ = 0;
 }
 
 }  // namespace mpi::vo

@@ -176,10 +176,9 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     {
         std::lock_guard<std::mutex> l(lock);
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
-        Layer& shown_on = layer[sink.s32DevId];
-        Window& w = shown_on.win[sink.s32ChnId];
+        Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.pictures.push(picture, shown_on.buf_len);
+        w.pictures.push(picture);
     }
     // A window may itself feed another window.
     deliver(sink, picture);
