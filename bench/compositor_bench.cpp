@@ -44,8 +44,8 @@ constexpr int kShortFrames = 30, kLongFrames = 330;
 double compositor_ms_per_second = 0;
 
 // A picture of source s, variant v: a gradient, so that scaling does real work.
-mpi::core::PictureRef source_picture(int s, int v) {
-    return mpi::core::make_picture(kWidth, kHeight, [&](mpi::core::ImageView& img) {
+mpi_test::PictureRef source_picture(int s, int v) {
+    return mpi_test::make_picture(kWidth, kHeight, [&](mpi_test::ImageView& img) {
         for (uint32_t y = 0; y < img.height; ++y)
             for (uint32_t x = 0; x < img.width; ++x) img.plane[0][y * img.stride[0] + x] = uint8_t(x + y + 16 * s + v);
         for (int p = 1; p < 3; ++p)
@@ -77,7 +77,7 @@ void BM_CompositorTenWindows(benchmark::State& state) {
         state.SkipWithError("output did not start");
         return;
     }
-    std::vector<mpi::core::PictureRef> pictures;
+    std::vector<mpi_test::PictureRef> pictures;
     for (int s = 0; s < kSources; ++s)
         for (int v = 0; v < kPicturesPerSource; ++v) pictures.push_back(source_picture(s, v));
     for (int s = 0; s < kSources; ++s) mpi_test::inject_into({HI_ID_VO, 0, s}, pictures[s * kPicturesPerSource]);
@@ -89,7 +89,7 @@ void BM_CompositorTenWindows(benchmark::State& state) {
         for (int f = 0; f < kFps; ++f, ++frame) {
             for (int s = kSources - moving; s < kSources; ++s) {
                 // A fresh reference each frame, as a decoder delivers one.
-                auto p = std::make_shared<mpi::core::Picture>(*pictures[s * kPicturesPerSource + frame % 2]);
+                auto p = std::make_shared<mpi_test::Picture>(*pictures[s * kPicturesPerSource + frame % 2]);
                 mpi_test::inject_into({HI_ID_VO, 0, s}, p);
             }
             benchmark::DoNotOptimize(mpi_test::vo_compose_now(0));
@@ -113,7 +113,7 @@ public:
             const std::string path = (dir_ / ("src" + std::to_string(s) + ".yuv")).string();
             std::ofstream out(path, std::ios::binary);
             for (int v = 0; v < kPicturesPerSource; ++v) {
-                const mpi::core::PictureRef p = source_picture(s, v);
+                const mpi_test::PictureRef p = source_picture(s, v);
                 for (int i = 0; i < 3; ++i) {
                     const uint32_t w = i ? p->width / 2 : p->width, h = i ? p->height / 2 : p->height;
                     for (uint32_t y = 0; y < h; ++y)

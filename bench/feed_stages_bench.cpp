@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/bind_graph.h"
+#include "mpi_test.h"
 #include "sample_comm_vdec_support.h"
 #include "support/h264_rtp_packets.h"
 #include "support/intake_harness.h"
@@ -104,9 +104,9 @@ double thread_cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-class Discard : public mpi::core::Receiver {
+class Discard : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S&, const mpi::core::PictureRef&) override {}
+    void receive(const MPP_CHN_S&, const mpi_test::PictureRef&) override {}
 };
 
 // When each picture of each stream passed each stage (zero: never).
@@ -224,7 +224,7 @@ void run(const ClipKind& kind, int count) {
     bool started = SAMPLE_COMM_VDEC_InitVBPool(kStreams, attrs.data()) == HI_SUCCESS &&
                    SAMPLE_COMM_VDEC_Start(kStreams, attrs.data()) == HI_SUCCESS;
     Discard discard;  // decoded pictures go to VPSS groups 1-9, which drop them
-    mpi::core::register_receiver(HI_ID_VPSS, &discard);
+    mpi_test::StandIn stand_in(HI_ID_VPSS, discard);
     for (int k = 0; k < kStreams && started; ++k) {
         const MPP_CHN_S source = {HI_ID_VDEC, 0, k}, sink = {HI_ID_VPSS, k + 1, 0};
         started = HI_MPI_SYS_Bind(&source, &sink) == HI_SUCCESS;

@@ -38,11 +38,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kGroups = 10;
 constexpr double kFramePeriodMs = 1000.0 / 30;
 
-mpi::core::Yuv group_colour(int g) {
+mpi_test::Yuv group_colour(int g) {
     static const uint8_t rgb[kGroups][3] = {{250, 250, 250}, {220, 30, 30},  {30, 200, 30},  {30, 30, 220},
                                             {230, 220, 40},  {40, 210, 220}, {210, 40, 210}, {120, 120, 120},
                                             {240, 140, 20},  {110, 40, 160}};
-    return mpi::core::rgb_to_yuv(rgb[g][0], rgb[g][1], rgb[g][2]);
+    return mpi_test::rgb_to_yuv(rgb[g][0], rgb[g][1], rgb[g][2]);
 }
 
 struct Step {
@@ -62,7 +62,7 @@ const std::vector<Step>& script() {
     return steps;
 }
 
-bool shows(const mpi::core::PictureRef& f, const Step& s) {
+bool shows(const mpi_test::PictureRef& f, const Step& s) {
     if (!f) return false;
     for (const auto& [group, pt] : s.probes) {
         const auto got = f->at(uint32_t(pt.first), uint32_t(pt.second)), want = group_colour(group);
@@ -134,8 +134,8 @@ public:
 private:
     // New pictures for every group, 30 times a second.
     void feed() {
-        std::vector<mpi::core::PictureRef> pictures;
-        for (int g = 0; g < kGroups; ++g) pictures.push_back(mpi::core::make_solid_picture(320, 180, group_colour(g)));
+        std::vector<mpi_test::PictureRef> pictures;
+        for (int g = 0; g < kGroups; ++g) pictures.push_back(mpi_test::make_solid_picture(320, 180, group_colour(g)));
         auto next = Clock::now();
         while (!stop_) {
             for (int g = 0; g < kGroups; ++g) mpi_test::inject_into({HI_ID_VPSS, g, 0}, pictures[g]);

@@ -8,11 +8,10 @@
 
 #include <vector>
 
-#include "core/compositor_hooks.h"
-#include "core/picture.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
 #include "mpi_test.h"
+#include "mpi_test_rgn.h"
 #include "qv_osd.h"
 
 namespace {
@@ -44,8 +43,8 @@ void start_with_titles() {
 }
 
 // The ten windows of the 9+1 layout.
-std::vector<mpi::core::WindowPlacement> nine_plus_one() {
-    std::vector<mpi::core::WindowPlacement> out;
+std::vector<mpi_test::WindowPlacement> nine_plus_one() {
+    std::vector<mpi_test::WindowPlacement> out;
     for (int i = 0; i <= 4; ++i) out.push_back({0, i, {i * 384, 864, 384, 216}});
     for (int i = 5; i <= 8; ++i) out.push_back({0, i, {1536, (8 - i) * 216, 384, 216}});
     out.push_back({0, 9, {0, 0, 1536, 864}});
@@ -54,11 +53,11 @@ std::vector<mpi::core::WindowPlacement> nine_plus_one() {
 
 void BM_BlendTenTitles(benchmark::State& state) {
     start_with_titles();
-    mpi::core::Image canvas(1920, 1080);
-    canvas.view().fill(mpi::core::rgb_to_yuv(40, 80, 120));
+    mpi_test::Image canvas(1920, 1080);
+    canvas.view().fill(mpi_test::rgb_to_yuv(40, 80, 120));
     const auto windows = nine_plus_one();
     for (auto _ : state) {
-        mpi::core::paint_overlays(canvas.view(), windows);
+        mpi_test::paint_overlays(canvas.view(), windows);
         benchmark::DoNotOptimize(canvas.view().plane[0][0]);
     }
     mpi_test::reset_platform();

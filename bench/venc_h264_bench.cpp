@@ -42,8 +42,8 @@ double mosaro_ms_per_second = 0;
 
 // Picture i: a gradient sliding by four pixels a picture with a block
 // crossing it, so that every picture differs from the last.
-mpi::core::PictureRef picture(int i) {
-    return mpi::core::make_picture(kWidth, kHeight, [&](mpi::core::ImageView& img) {
+mpi_test::PictureRef picture(int i) {
+    return mpi_test::make_picture(kWidth, kHeight, [&](mpi_test::ImageView& img) {
         for (uint32_t y = 0; y < img.height; ++y)
             for (uint32_t x = 0; x < img.width; ++x) {
                 const bool block = x / 64 == uint32_t(i) && y / 64 == 4;
@@ -87,7 +87,7 @@ bool wait_until(F&& done) {
 }
 
 // One run of the chain over the pictures; false when a step fails.
-bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures, VENC_CHN_ATTR_S* attr,
+bool encode_through_the_chain(const std::vector<mpi_test::PictureRef>& pictures, VENC_CHN_ATTR_S* attr,
                               double* cpu_ms) {
     *cpu_ms = 0;
     VENC_GOP_ATTR_S gop{};
@@ -114,7 +114,7 @@ bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures
                 return v.pictures_received - v.pictures_encoded < 2;
             }))
             return false;
-        mpi_test::inject_into({HI_ID_VPSS, 0, 0}, std::make_shared<mpi::core::Picture>(*pictures[i % kDistinct]));
+        mpi_test::inject_into({HI_ID_VPSS, 0, 0}, std::make_shared<mpi_test::Picture>(*pictures[i % kDistinct]));
     }
     const bool all = wait_until([] {
         const auto v = mpi_test::venc_channel(kChn);
@@ -130,7 +130,7 @@ bool encode_through_the_chain(const std::vector<mpi::core::PictureRef>& pictures
 void BM_MosaroVpssVencStreamThread(benchmark::State& state) {
     state.SetLabel("300 1080p pictures from memory through VPSS, the bound H.264 channel (libx264, unit settings, 1 thread, CBR 4096k) and the stream thread to a file; first picture and start-up left out");
     const WorkDir dir;
-    std::vector<mpi::core::PictureRef> pictures;
+    std::vector<mpi_test::PictureRef> pictures;
     for (int i = 0; i < kDistinct; ++i) pictures.push_back(picture(i));
     std::vector<double> runs_ms;
     uintmax_t bytes = 0;

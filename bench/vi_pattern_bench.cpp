@@ -2,14 +2,14 @@
 // Target: 30 pictures a second take under 5% of one core (1.67 ms a picture).
 #include <benchmark/benchmark.h>
 
-#include "vi/test_pattern.h"
+#include "mpi_test_vi.h"
 
 namespace {
 
 void BM_ViTestPattern1080p(benchmark::State& state) {
     uint32_t frame = 0;
     for (auto _ : state) {
-        mpi::core::PictureRef p = mpi::vi::make_vi_test_pattern(1920, 1080, frame++);
+        mpi_test::PictureRef p = mpi_test::make_vi_test_pattern(1920, 1080, frame++);
         benchmark::DoNotOptimize(p->plane[0]);
     }
     // Seconds of CPU per second of input, the share of one core.

@@ -1,9 +1,9 @@
 // Creation and destruction of the audio worker threads.
-#include <errno.h>
 #include <string.h>
 
 #include "sample_comm_audio.h"
 #include "sample_comm_audio_trd.h"
+#include "sample_comm_worker.h"
 
 SAMPLE_AI_S gs_stSampleAi[SAMPLE_AUDIO_AI_RECORDS];
 SAMPLE_AENC_S gs_stSampleAenc[SAMPLE_AUDIO_AENC_RECORDS];
@@ -24,36 +24,31 @@ void stop_worker(Record* r, bool cancel) {
         r->bStart = 0;
         if (cancel) pthread_cancel(r->tid);
     }
-    pthread_join(r->tid, HI_NULL);
-    r->bJoinable = HI_FALSE;
+    SAMPLE_WorkerJoin(SAMPLE_WorkerThread(r));
 }
 
 // Claims a record for a new worker: refused while its worker still runs; a
-// worker that ended by itself is joined first. The thread, not the flag,
-// tells: a worker that fails before its loop ends with its flag still set.
+// worker that ended by itself, or is leaving its loop, is joined first. The
+// thread, not the flag, tells: a worker that fails before its loop ends with
+// its flag still set.
 template <class Record>
 bool claim(Record* r, const char* func) {
-    if (r->bJoinable != HI_TRUE) return true;
-    const int ended = r->bStart == 0 ? pthread_join(r->tid, HI_NULL) : pthread_tryjoin_np(r->tid, HI_NULL);
-    if (ended == EBUSY) {
-        printf("%s: the worker of this channel is still running\n", func);
-        return false;
-    }
-    r->bJoinable = HI_FALSE;
-    return true;
+    if (r->bStart == 0) SAMPLE_WorkerJoin(SAMPLE_WorkerThread(r));
+    if (!SAMPLE_WorkerBusy(SAMPLE_WorkerThread(r))) return true;
+    printf("%s: the worker of this channel is still running\n", func);
+    return false;
 }
 
 // Starts the worker on a filled record; on failure the record stays idle.
 template <class Record>
 HI_S32 start_worker(Record* r, void* (*entry)(void*), const char* func) {
     r->bStart = 1;
-    const int err = pthread_create(&r->tid, HI_NULL, entry, r);
+    const int err = SAMPLE_WorkerStart(SAMPLE_WorkerThread(r), entry, r);
     if (err != 0) {
         r->bStart = 0;
         printf("%s: pthread_create failed: %s\n", func, strerror(err));
         return HI_FAILURE;
     }
-    r->bJoinable = HI_TRUE;
     return HI_SUCCESS;
 }
 

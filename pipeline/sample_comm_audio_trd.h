@@ -3,8 +3,9 @@
 //
 // A record is idle while bStart is 0 and no thread is left to join. Its
 // creator fills it, sets bStart and starts the worker; the worker reads
-// bStart once per pass and clears it when it leaves its loop; bJoinable stays
-// set until the thread has been joined, also after it ended by itself.
+// bStart once per pass and clears it when it leaves its loop. The thread
+// itself is kept by sample_comm_worker.h: bJoinable stays set until it has
+// been joined, also after it ended by itself.
 #pragma once
 
 #include <pthread.h>

@@ -20,12 +20,10 @@ inline HI_VOID VENC_SetRun(HI_S32* flag, HI_S32 value) {
 // false, after a message, for a negative count or one beyond the record.
 bool VENC_ChnCountFits(const char* caller, HI_S32 s32Cnt);
 
+// The thread of one encoder service (sample_comm_worker.h).
 struct VENC_WORKER_S {
-    pthread_t id{};
-    bool valid = false;              // a thread was created and not yet joined
-    std::atomic<bool> done{false};   // its function has returned
-    HI_VOID* (*fn)(HI_VOID*) = nullptr;
-    HI_VOID* arg = nullptr;
+    pthread_t tid{};
+    HI_BOOL bJoinable = HI_FALSE;
 };
 
 // 0 when a new thread may start, EBUSY while the last one still runs; a

@@ -1,7 +1,7 @@
 // The AAC library beneath the audio units: configuration refusals, one frame
 // per call in every transport, decoding back to the input, the stream cursor,
 // and the two-channel bound of the decoder.
-#include "aac/framing.h"
+#include "mpi_test_aac.h"
 #include "aac_decoder.h"
 #include "aac_encoder.h"
 #include "support/audio_signal.h"
@@ -169,11 +169,11 @@ TEST(AacFraming, LatmIsTheLoasFrameWithoutItsSyncLayer) {
 TEST(AacFraming, AFrameOverTheCapacityIsRefusedAndNothingWrittenPastIt) {
     const std::vector<uint8_t> raw(1530, 0x33);
     std::vector<uint8_t> out(AAC_ENC_MAX_FRAME_BYTES + 16, 0xEE);
-    const mpi::aac::StreamFacts facts{2, 3, 2};
-    EXPECT_EQ(mpi::aac::write_frame(mpi::aac::Transport::kAdts, facts, raw.data(), 1529, out.data(), AAC_ENC_MAX_FRAME_BYTES),
+    const mpi_test::StreamFacts facts{2, 3, 2};
+    EXPECT_EQ(mpi_test::write_frame(mpi_test::Transport::kAdts, facts, raw.data(), 1529, out.data(), AAC_ENC_MAX_FRAME_BYTES),
               AAC_ENC_MAX_FRAME_BYTES);
-    for (auto transport : {mpi::aac::Transport::kAdts, mpi::aac::Transport::kLoas, mpi::aac::Transport::kLatm}) {
-        EXPECT_EQ(mpi::aac::write_frame(transport, facts, raw.data(), raw.size(), out.data(), AAC_ENC_MAX_FRAME_BYTES), -1);
+    for (auto transport : {mpi_test::Transport::kAdts, mpi_test::Transport::kLoas, mpi_test::Transport::kLatm}) {
+        EXPECT_EQ(mpi_test::write_frame(transport, facts, raw.data(), raw.size(), out.data(), AAC_ENC_MAX_FRAME_BYTES), -1);
         for (size_t i = AAC_ENC_MAX_FRAME_BYTES; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE);
     }
 }
@@ -247,7 +247,7 @@ std::vector<uint8_t> six_channel_frame() {
         avcodec_send_frame(ctx, frame);
         if (avcodec_receive_packet(ctx, packet) == 0) {
             out.resize(8192);
-            const int n = mpi::aac::write_frame(mpi::aac::Transport::kAdts, {2, 3, 6}, packet->data,
+            const int n = mpi_test::write_frame(mpi_test::Transport::kAdts, {2, 3, 6}, packet->data,
                                                 static_cast<size_t>(packet->size), out.data(), out.size());
             out.resize(static_cast<size_t>(std::max(n, 0)));
         }

@@ -8,6 +8,7 @@
 
 #include "hi_acodec.h"
 #include "hi_device.h"
+#include "mpi_test.h"
 #include "mpi_test_acodec.h"
 
 namespace {
@@ -99,6 +100,18 @@ TEST_F(Acodec, InjectedFaultHitsTheNthRequestOnly) {
     EXPECT_EQ(mpi_test::acodec_state().rate_code, 24) << "a failed request changes nothing";
     EXPECT_EQ(send(fd, ACODEC_SET_SAMPLE_RATE, &rate), 0);
     EXPECT_EQ(mpi_test::acodec_state().rate_code, 27);
+}
+
+TEST_F(Acodec, RequestFaultsAreInTheCallFaultList) {
+    const int fd = open_node();
+    uint32_t rate = ACODEC_FS_8000;
+    mpi_test::acodec_fail(0x05, 1, EIO);
+    mpi_test::clear_faults();
+    EXPECT_EQ(send(fd, ACODEC_SET_SAMPLE_RATE, &rate), 0) << "cleared with every other fault";
+    mpi_test::fail_call_from("ioctl /dev/acodec 5", 1, EBUSY);
+    EXPECT_EQ(send(fd, ACODEC_SET_SAMPLE_RATE, &rate), EBUSY);
+    EXPECT_EQ(send(fd, ACODEC_SET_SAMPLE_RATE, &rate), EBUSY);
+    EXPECT_EQ(mpi_test::acodec_log().back().error, EBUSY) << "the driver logs the refused request";
 }
 
 TEST_F(Acodec, MissingNodeCannotBeOpened) {

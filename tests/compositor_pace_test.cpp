@@ -14,7 +14,7 @@ namespace {
 
 using output_test::HeldClockTest;
 using output_test::OutputTest;
-using mpi::core::PictureRef;
+using mpi_test::PictureRef;
 
 // 1080p30: one frame period, less a third of a microsecond.
 constexpr int64_t kPeriodUs = 1'000'000 / 30;
@@ -86,7 +86,7 @@ TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
     // Warm up: the first pictures of each size are made fresh.
     for (int f = 0; f < 4; ++f) {
         for (int w = 0; w < 2; ++w)
-            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
+            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi_test::Picture>(*source));
         ASSERT_TRUE(mpi_test::vo_compose_now(0));
     }
     const auto before = mpi_test::picture_pool_stats();
@@ -95,7 +95,7 @@ TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
         // A new picture in every window every frame, as a decoder delivers them:
         // each is scaled into its window of a frame composed in reused memory.
         for (int w = 0; w < 2; ++w)
-            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi::core::Picture>(*source));
+            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi_test::Picture>(*source));
         const PictureRef frame = mpi_test::vo_compose_now(0);
         ASSERT_TRUE(output_test::colour_at(frame, 1000, 600, {0, 255, 0}));
         memories.insert(frame->plane[0]);

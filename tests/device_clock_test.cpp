@@ -8,13 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/clock.h"
 #include "mpi_test.h"
 
 namespace {
 
-using mpi::core::ClockUnit;
-using mpi::core::Ticker;
+using mpi_test::ClockUnit;
+using mpi_test::Ticker;
 
 constexpr int64_t kPeriodUs = 10000;
 

@@ -63,12 +63,11 @@ int count_slices(const std::vector<Bytes>& units) {
 // pictures go to `sink` in place of VPSS group 1.
 class DecoderChannel {
 public:
-    explicit DecoderChannel(picture_digest::DigestSink* sink) {
+    explicit DecoderChannel(picture_digest::DigestSink* sink) : stand_in_(HI_ID_VPSS, *sink) {
         mpi_test::reset_platform();
         start_platform({});
         attr_ = h264_channel(1920, 1080);
         ok_ = SAMPLE_COMM_VDEC_InitVBPool(1, &attr_) == HI_SUCCESS && SAMPLE_COMM_VDEC_Start(1, &attr_) == HI_SUCCESS;
-        mpi::core::register_receiver(HI_ID_VPSS, sink);
         ok_ = ok_ && HI_MPI_SYS_Bind(&source_, &sink_) == HI_SUCCESS;
     }
     ~DecoderChannel() {
@@ -80,6 +79,7 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    mpi_test::StandIn stand_in_;
     SAMPLE_VDEC_ATTR_S attr_;
     const MPP_CHN_S source_ = {HI_ID_VDEC, 0, 0}, sink_ = {HI_ID_VPSS, 1, 0};
     bool ok_ = false;

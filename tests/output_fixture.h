@@ -15,8 +15,8 @@
 
 namespace output_test {
 
-using mpi::core::PictureRef;
-using mpi::core::Yuv;
+using mpi_test::PictureRef;
+using mpi_test::Yuv;
 
 inline void start_system() { ASSERT_TRUE(mpi_test::start_system()); }
 
@@ -68,7 +68,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-inline Yuv yuv(Rgb c) { return mpi::core::rgb_to_yuv(c.r, c.g, c.b); }
+inline Yuv yuv(Rgb c) { return mpi_test::rgb_to_yuv(c.r, c.g, c.b); }
 
 // True when the picture's pixel at (x, y) has the colour, within `tolerance`
 // on each component.

@@ -5,20 +5,22 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "core/bind_graph.h"
-#include "core/fake_devices.h"
-#include "core/lifecycle.h"
-#include "core/phys_memory.h"
-#include "vb/blocks.h"
+#include "hi_aenc.h"
 #include "hi_device.h"
+#include "hi_mipi_tx.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
+#include "hi_vpss.h"
 #include "mpi_test.h"
+#include "mpi_test_audio.h"
+#include "mpi_test_mipi_tx.h"
+#include "mpi_test_vpss.h"
 
 namespace {
 
@@ -125,14 +127,14 @@ TEST_F(Platform, ModulePoolsReserveBlocksAndRefuseShortfall) {
     ASSERT_EQ(HI_MPI_VB_SetModPoolConfig(VB_UID_VDEC, &mod), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_VB_InitModCommPool(VB_UID_VDEC), HI_SUCCESS);
 
-    mpi::vb::Blocks pictures, tmv, more;
-    ASSERT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 1000, 13, &pictures), 0);
-    ASSERT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 300, 9, &tmv), 0);
+    mpi_test::VbBlocks pictures, tmv, more;
+    ASSERT_EQ(mpi_test::take_module_blocks(VB_UID_VDEC, 1000, 13, &pictures), 0);
+    ASSERT_EQ(mpi_test::take_module_blocks(VB_UID_VDEC, 300, 9, &tmv), 0);
     EXPECT_EQ(tmv.blk_size, 300u) << "the smallest blocks that fit are taken";
-    EXPECT_EQ(mpi::vb::take_module_blocks(VB_UID_VDEC, 300, 1, &more), HI_ERRNO_NOMEM);
+    EXPECT_EQ(mpi_test::take_module_blocks(VB_UID_VDEC, 300, 1, &more), HI_ERRNO_NOMEM);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_ERR_VB_BUSY);
-    mpi::vb::give_back(&pictures);
-    mpi::vb::give_back(&tmv);
+    mpi_test::give_back(&pictures);
+    mpi_test::give_back(&tmv);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_ExitModCommPool(VB_UID_VDEC), HI_SUCCESS);
 }
@@ -145,9 +147,9 @@ TEST_F(Platform, PoolMemoryIsLazyAndMappedThroughFakePhysicalAddresses) {
     VB_POOL_CONFIG_S user{4096, 2, VB_REMAP_MODE_NONE, ""};
     VB_POOL pool = HI_MPI_VB_CreatePool(&user);
     ASSERT_NE(pool, VB_INVALID_POOLID);
-    mpi::vb::Blocks b;
-    ASSERT_EQ(mpi::vb::take_pool_blocks(pool, 4096, 2, &b), 0);
-    const uint64_t phys = mpi::vb::block_phys(b, 1);
+    mpi_test::VbBlocks b;
+    ASSERT_EQ(mpi_test::take_pool_blocks(pool, 4096, 2, &b), 0);
+    const uint64_t phys = mpi_test::block_phys(b, 1);
     ASSERT_NE(phys, 0u);
     auto* p = static_cast<uint8_t*>(HI_MPI_SYS_Mmap(phys, 4096));
     ASSERT_NE(p, nullptr);
@@ -156,7 +158,7 @@ TEST_F(Platform, PoolMemoryIsLazyAndMappedThroughFakePhysicalAddresses) {
     EXPECT_EQ(HI_MPI_SYS_Mmap(phys + 4096, 1), nullptr) << "past the pool";
     EXPECT_EQ(HI_MPI_SYS_Munmap(p, 4096), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_ERR_VB_BUSY);
-    mpi::vb::give_back(&b);
+    mpi_test::give_back(&b);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VB_DestroyPool(pool), HI_ERR_VB_UNEXIST);
 }
@@ -188,9 +190,9 @@ TEST_F(Platform, BindGraphRules) {
 }
 
 // Records what reaches it; can hold a delivery until released.
-class SlowReceiver : public mpi::core::Receiver {
+class SlowSink : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S&, const mpi::core::PictureRef&) override {
+    void receive(const MPP_CHN_S&, const mpi_test::PictureRef&) override {
         entered = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++count;
@@ -201,8 +203,8 @@ public:
 
 TEST_F(Platform, UnbindWaitsForTheDeliveryInFlight) {
     start();
-    static SlowReceiver receiver;
-    mpi::core::register_receiver(HI_ID_VENC, &receiver);
+    SlowSink receiver;
+    mpi_test::StandIn stand_in(HI_ID_VENC, receiver);
     MPP_CHN_S src{HI_ID_VPSS, 3, 0}, sink{HI_ID_VENC, 0, 5};
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &sink), HI_SUCCESS);
     std::thread producer([&] { mpi_test::inject_from(src, mpi_test::solid(16, 16, 255, 0, 0)); });
@@ -223,20 +225,20 @@ TEST_F(Platform, UnbindWaitsForTheDeliveryInFlight) {
 }
 
 // Counts what reaches it.
-class CountingReceiver : public mpi::core::Receiver {
+class CountingSink : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S&, const mpi::core::PictureRef& p) override {
+    void receive(const MPP_CHN_S&, const mpi_test::PictureRef& p) override {
         ++count;
         last = p;
     }
     int count = 0;
-    mpi::core::PictureRef last;
+    mpi_test::PictureRef last;
 };
 
 TEST_F(Platform, ANewBindingGetsTheSourcesLatestPictureAtOnce) {
     start();
-    static CountingReceiver receiver;
-    mpi::core::register_receiver(HI_ID_AVS, &receiver);
+    CountingSink receiver;
+    mpi_test::StandIn stand_in(HI_ID_AVS, receiver);
     MPP_CHN_S src{HI_ID_VPSS, 6, 0}, sink{HI_ID_AVS, 1, 0};
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &sink), HI_SUCCESS);
     EXPECT_EQ(receiver.count, 0) << "nothing produced yet";
@@ -274,20 +276,63 @@ TEST_F(Platform, CallsFromOtherThreadsDuringExitGetErrorsNotCrashes) {
     EXPECT_TRUE(mpi_test::bindings().empty());
 }
 
-TEST_F(Platform, SysExitRunsUnitHooksInOrder) {
-    static std::vector<int> order;
-    static bool registered = false;
-    if (!registered) {
-        mpi::core::on_sys_exit(mpi::core::kExitVo, [] { order.push_back(mpi::core::kExitVo); });
-        mpi::core::on_sys_exit(mpi::core::kExitVdec, [] { order.push_back(mpi::core::kExitVdec); });
-        registered = true;
-    }
-    order.clear();
+TEST_F(Platform, SysExitStopsEveryUnitProducersFirst) {
+    const std::vector<std::string> order = mpi_test::exit_order();
+    const auto at = [&](const char* name) {
+        auto it = std::find(order.begin(), order.end(), name);
+        EXPECT_NE(it, order.end()) << name;
+        return it - order.begin();
+    };
+    const std::pair<const char*, const char*> before[] = {
+        {"VI", "VPSS"}, {"VDEC", "VPSS"}, {"VPSS", "VENC"}, {"VPSS", "VO"},  {"VO", "RGN"},
+        {"VO", "HDMI"}, {"AI", "AENC"},   {"AI", "AO"},     {"ADEC", "AO"},
+    };
+    for (const auto& [source, sink] : before) EXPECT_LT(at(source), at(sink)) << source << " before " << sink;
+
     start();
+    const VPSS_GRP_ATTR_S attr{64, 64, PIXEL_FORMAT_YVU_SEMIPLANAR_420, DYNAMIC_RANGE_SDR8, {-1, -1}, HI_FALSE, {}};
+    ASSERT_EQ(HI_MPI_VPSS_CreateGrp(2, &attr), HI_SUCCESS);
     HI_MPI_SYS_Exit();
-    EXPECT_EQ(order, (std::vector<int>{mpi::core::kExitVdec, mpi::core::kExitVo}));
-    HI_MPI_SYS_Exit();
-    EXPECT_EQ(order.size(), 2u) << "a second exit finds nothing to stop";
+    EXPECT_FALSE(mpi_test::vpss_group(2).created) << "the unit was stopped";
+    EXPECT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS) << "a second exit finds nothing to stop";
+}
+
+// What outlives SYS and VB exit goes at the test side's fresh start, so that a
+// test runs the same however often and after whatever it runs.
+TEST_F(Platform, ResetBringsEveryUnitBackToItsStartState) {
+    start();
+    VB_CONFIG_S mod = one_pool(1000, 2);
+    ASSERT_EQ(HI_MPI_VB_SetModPoolConfig(VB_UID_VDEC, &mod), HI_SUCCESS);
+    HI_U64 phys = 0;
+    HI_VOID* vir = nullptr;
+    ASSERT_EQ(HI_MPI_SYS_MmzAlloc(&phys, &vir, nullptr, nullptr, 4096), HI_SUCCESS);
+    AENC_ENCODER_S encoder{};
+    encoder.enType = PAYLOAD_TYPE_E(77);
+    encoder.u32MaxFrmLen = 64;
+    encoder.pfnOpenEncoder = [](HI_VOID*, HI_VOID**) -> HI_S32 { return HI_SUCCESS; };
+    encoder.pfnEncodeFrm = [](HI_VOID*, const AUDIO_FRAME_S*, HI_U8*, HI_U32*) -> HI_S32 { return HI_SUCCESS; };
+    encoder.pfnCloseEncoder = [](HI_VOID*) -> HI_S32 { return HI_SUCCESS; };
+    HI_S32 handle;
+    ASSERT_EQ(HI_MPI_AENC_RegisterEncoder(&handle, &encoder), HI_SUCCESS);
+    const int fd = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(mpi_dev_ioctl(fd, HI_MIPI_TX_ENABLE, nullptr), 0);
+    ASSERT_EQ(mpi_dev_close(fd), 0);
+    mpi_test::mipi_tx_fail(_IOC_NR(HI_MIPI_TX_ENABLE), 1, EIO);
+    mpi_test::set_device_present(MIPI_TX_DEV_NAME, false);
+
+    mpi_test::reset_platform();
+    VB_CONFIG_S cfg;
+    EXPECT_EQ(HI_MPI_VB_GetConfig(&cfg), HI_ERR_VB_NOT_CONFIG);
+    EXPECT_EQ(HI_MPI_VB_GetModPoolConfig(VB_UID_VDEC, &cfg), HI_ERR_VB_NOT_CONFIG);
+    EXPECT_TRUE(mpi_test::mmz_blocks().empty());
+    EXPECT_TRUE(mpi_test::aenc_registered().empty());
+    EXPECT_TRUE(mpi_test::mipi_tx_log().empty());
+    EXPECT_FALSE(mpi_test::mipi_tx_enabled());
+    const int again = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
+    ASSERT_GE(again, 0) << "the node is back";
+    EXPECT_EQ(mpi_dev_ioctl(again, HI_MIPI_TX_ENABLE, nullptr), 0) << "no fault armed";
+    EXPECT_EQ(mpi_dev_close(again), 0);
 }
 
 TEST_F(Platform, TraceAndFaultInjection) {
@@ -336,38 +381,21 @@ TEST_F(Platform, ViVpssModesAreCheckedAndClearedAtExit) {
     EXPECT_EQ(mpi_test::vi_vpss_modes().aenMode[3], VI_OFFLINE_VPSS_OFFLINE);
 }
 
-class RecordingDevice : public mpi::core::FakeDevice {
-public:
-    int ioctl(unsigned long request, void*) override {
-        last = request;
-        return 0;
-    }
-    unsigned long last = 0;
-};
-
 TEST(DeviceSeam, RoutesPlatformNodesAndPassesOthersThrough) {
-    static RecordingDevice device;
-    mpi::core::register_fake_device("/dev/hi_mipi_tx", &device);
-    int fd = mpi_dev_open("/dev/hi_mipi_tx", O_RDWR);
+    mpi_test::reset_platform();
+    int fd = mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(mpi_dev_ioctl(fd, 0x7403, nullptr), 0);
-    EXPECT_EQ(device.last, 0x7403u);
-    EXPECT_EQ(mpi::core::open_fake_descriptors("/dev/hi_mipi_tx"), 1);
+    EXPECT_EQ(mpi_dev_ioctl(fd, HI_MIPI_TX_ENABLE, nullptr), 0);
+    EXPECT_TRUE(mpi_test::mipi_tx_enabled()) << "the request reached the node's driver";
+    EXPECT_EQ(mpi_test::open_descriptors(MIPI_TX_DEV_NAME), 1);
     EXPECT_EQ(mpi_dev_close(fd), 0);
-    EXPECT_EQ(mpi::core::open_fake_descriptors("/dev/hi_mipi_tx"), 0);
+    EXPECT_EQ(mpi_test::open_descriptors(MIPI_TX_DEV_NAME), 0);
 
-    mpi::core::set_fake_device_present("/dev/hi_mipi_tx", false);
+    mpi_test::set_device_present(MIPI_TX_DEV_NAME, false);
     errno = 0;
-    EXPECT_EQ(mpi_dev_open("/dev/hi_mipi_tx", O_RDWR), -1);
+    EXPECT_EQ(mpi_dev_open(MIPI_TX_DEV_NAME, O_RDWR), -1);
     EXPECT_EQ(errno, ENOENT);
-    mpi::core::set_fake_device_present("/dev/hi_mipi_tx", true);
-
-    // A node whose driver is gone is missing, never opened for real.
-    mpi::core::set_fake_device_present("/dev/acodec", false);
-    errno = 0;
-    EXPECT_EQ(mpi_dev_open("/dev/acodec", O_RDWR), -1);
-    EXPECT_EQ(errno, ENOENT);
-    mpi::core::set_fake_device_present("/dev/acodec", true);
+    mpi_test::set_device_present(MIPI_TX_DEV_NAME, true);
 
     // Any other path is a plain file.
     int real = mpi_dev_open("/proc/self/stat", O_RDONLY);
@@ -393,7 +421,7 @@ TEST(DeviceSeam, DevMemMapsTheModelsMemoryNeverTheReal) {
 
 TEST(Pictures, SolidPictureHoldsItsColour) {
     auto pic = mpi_test::solid(64, 36, 255, 0, 0);
-    const auto red = mpi::core::rgb_to_yuv(255, 0, 0);
+    const auto red = mpi_test::rgb_to_yuv(255, 0, 0);
     EXPECT_EQ(pic->at(0, 0).y, red.y);
     EXPECT_EQ(pic->at(63, 35).v, red.v);
     EXPECT_EQ(red.y, 82);

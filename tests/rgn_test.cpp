@@ -6,8 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compositor_hooks.h"
-#include "core/picture.h"
 #include "hi_region.h"
 #include "hi_vb.h"
 #include "hi_vo.h"
@@ -17,9 +15,9 @@
 
 namespace {
 
-using mpi::core::Image;
-using mpi::core::WindowPlacement;
-using mpi::core::Yuv;
+using mpi_test::Image;
+using mpi_test::WindowPlacement;
+using mpi_test::Yuv;
 
 RGN_ATTR_S overlay(HI_U32 w, HI_U32 h) {
     RGN_ATTR_S a{};
@@ -236,7 +234,7 @@ protected:
         Rgn::SetUp();
         canvas.view().fill(kGrey);
     }
-    void paint(const std::vector<WindowPlacement>& windows) { mpi::core::paint_overlays(canvas.view(), windows); }
+    void paint(const std::vector<WindowPlacement>& windows) { mpi_test::paint_overlays(canvas.view(), windows); }
     uint8_t y_at(int x, int y) const { return canvas.view().plane[0][y * canvas.view().stride[0] + x]; }
     Yuv yuv_at(int x, int y) const {
         const auto& v = canvas.view();
@@ -269,7 +267,7 @@ TEST_F(RgnBlend, RegionSitsAtWindowPlusPointAndIsClippedToTheWindow) {
     EXPECT_EQ(max_x, 47) << "clipped at the window's right edge";
     EXPECT_EQ(max_y, 31) << "clipped at the window's bottom edge";
     EXPECT_EQ(px.size(), 16u * 4u);
-    const Yuv white = mpi::core::rgb_to_yuv(255, 255, 255);
+    const Yuv white = mpi_test::rgb_to_yuv(255, 255, 255);
     EXPECT_EQ(yuv_at(40, 30).y, white.y);
     EXPECT_EQ(yuv_at(40, 30).u, white.u);
 }
@@ -283,7 +281,7 @@ TEST_F(RgnBlend, ForegroundAndBackgroundAlphas) {
     BITMAP_S bmp{PIXEL_FORMAT_ARGB_1555, 8, 4, px.data()};
     ASSERT_EQ(HI_MPI_RGN_SetBitMap(0, &bmp), HI_SUCCESS);
     MPP_CHN_S w = window(0);
-    const Yuv red = mpi::core::rgb_to_yuv(255, 0, 0);
+    const Yuv red = mpi_test::rgb_to_yuv(255, 0, 0);
     struct Case {
         HI_U32 fg, bg;
         int left_y, right_y;  // expected luma at a foreground and a background pixel
@@ -332,7 +330,7 @@ TEST_F(RgnBlend, OnlyShownRegionsOfPlacedWindowsAreDrawn) {
 }
 
 TEST_F(RgnBlend, HigherLayersAreDrawnOverLowerOnes) {
-    const Yuv white = mpi::core::rgb_to_yuv(255, 255, 255), blue = mpi::core::rgb_to_yuv(0, 0, 255);
+    const Yuv white = mpi_test::rgb_to_yuv(255, 255, 255), blue = mpi_test::rgb_to_yuv(0, 0, 255);
     titled(0, 4, 4, 0xFFFF, 0, shown_at(0, 0, 255, 0, 2));  // white, layer 2
     titled(1, 4, 4, 0x801F, 0, shown_at(0, 0, 255, 0, 1));  // blue, layer 1, later handle
     paint({{0, 0, {0, 0, 64, 48}}});

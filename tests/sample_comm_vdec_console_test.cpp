@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "core/bind_graph.h"
 #include "mpi_test_vo.h"
 #include "sample_comm_vdec.h"
 #include "sample_comm_vo.h"
@@ -172,10 +171,10 @@ TEST_F(Console, ResumeWithoutPauseDoesNothingAndEEnds) {
 // Without a console the threads are stopped, which ends their streams, and
 // each channel's status is printed once it has decoded everything.
 TEST_F(Console, WithoutConsoleTheChannelsAreDrained) {
-    class NullSink : public mpi::core::Receiver {
-        void receive(const MPP_CHN_S&, const mpi::core::PictureRef&) override {}
+    class NullSink : public mpi_test::Sink {
+        void receive(const MPP_CHN_S&, const mpi_test::PictureRef&) override {}
     } sink;
-    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    mpi_test::StandIn stand_in(HI_ID_VPSS, sink);
     for (int k = 0; k < 2; ++k) {
         const MPP_CHN_S src = {HI_ID_VDEC, 0, k}, dst = {HI_ID_VPSS, k + 1, 0};
         ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);

@@ -67,7 +67,7 @@ using ::start_vpss_source;
 // Picture i of a moving test sequence: a diagonal gradient sliding by four
 // pixels a picture, with a bright block crossing it.
 inline mpi_test::PictureRef moving_picture(uint32_t width, uint32_t height, int i) {
-    return mpi::core::make_picture(width, height, [&](mpi::core::ImageView& img) {
+    return mpi_test::make_picture(width, height, [&](mpi_test::ImageView& img) {
         for (uint32_t y = 0; y < img.height; ++y)
             for (uint32_t x = 0; x < img.width; ++x) {
                 const bool block = x / 32 == uint32_t(i) % (img.width / 32) && y / 32 == 2;

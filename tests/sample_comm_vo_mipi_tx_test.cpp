@@ -6,7 +6,6 @@
 #include <map>
 #include <numeric>
 
-#include "core/fake_devices.h"
 #include "hi_device.h"
 #include "mpi_test.h"
 #include "mpi_test_mipi_tx.h"
@@ -236,7 +235,7 @@ TEST_F(MipiTx, RefusedConfigurationOrEnableClosesTheDevice) {
         EXPECT_EQ(of(MipiTxEvent::Close).size(), 1u);
         EXPECT_FALSE(mpi_test::mipi_tx_enabled());
     }
-    mpi::core::set_fake_device_present(MIPI_TX_DEV_NAME, false);
+    mpi_test::set_device_present(MIPI_TX_DEV_NAME, false);
     EXPECT_EQ(start(VO_OUTPUT_1080x1920_60), HI_FAILURE);
     EXPECT_THAT(output_, ::testing::EndsWith(": open hi_mipi_tx dev failed"));
 }

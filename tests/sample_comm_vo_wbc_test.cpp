@@ -136,7 +136,7 @@ TEST_F(Wbc, KeepsComposedPicturesAtItsRateAndDepth) {
     EXPECT_EQ(f.stVFrame.u32Width, 640u);
     EXPECT_EQ(f.stVFrame.u32Height, 360u);
     const auto* luma = reinterpret_cast<const uint8_t*>(uintptr_t(f.stVFrame.u64VirAddr[0]));
-    EXPECT_NEAR(luma[180 * f.stVFrame.u32Stride[0] + 320], mpi::core::rgb_to_yuv(255, 0, 0).y, 2);
+    EXPECT_NEAR(luma[180 * f.stVFrame.u32Stride[0] + 320], mpi_test::rgb_to_yuv(255, 0, 0).y, 2);
     EXPECT_EQ(HI_MPI_VO_ReleaseWBCFrame(0, &f), HI_SUCCESS);
     EXPECT_EQ(HI_MPI_VO_SetWBCAttr(0, &c.stWbcAttr), vo_err(HI_ERRNO_NOT_PERM)) << "not while enabled";
     ASSERT_EQ(SAMPLE_COMM_VO_StopWBC(&c), HI_SUCCESS);

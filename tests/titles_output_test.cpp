@@ -28,7 +28,7 @@ protected:
         for (int w = 0; w <= 8; ++w) QV_OSD_Init(w, 9, 190 + w, 0);
         QV_OSD_Init(9, 10, 199, 0);
         ::testing::internal::GetCapturedStdout();
-        grey_ = mpi::core::rgb_to_yuv(kGrey, kGrey, kGrey);
+        grey_ = mpi_test::rgb_to_yuv(kGrey, kGrey, kGrey);
     }
     void TearDown() override {
         ::testing::internal::CaptureStdout();
@@ -48,7 +48,7 @@ protected:
     }
 
     SAMPLE_VO_CONFIG_S cfg_{};
-    mpi::core::Yuv grey_{};
+    mpi_test::Yuv grey_{};
 };
 
 TEST_F(TitlesOnOutput, EachTitleLiesAtItsWindowsTopLeftAndNowhereElse) {
@@ -72,7 +72,7 @@ TEST_F(TitlesOnOutput, TheTitleUnderTheCursorTurnsRed) {
     // White text blends half into the grey: brighter, and without colour.
     auto frame = mpi_test::vo_compose_now(0);
     auto text_samples = [&](int window, HI_U16 colour) {
-        std::vector<mpi::core::Yuv> out;
+        std::vector<mpi_test::Yuv> out;
         const OsdLogo* logo = pGOsdLog[window];
         // Pixels whose whole 2x2 block is text, so chroma is the text's alone.
         for (int by = 0; by + 1 < logo->nHeight; by += 2)

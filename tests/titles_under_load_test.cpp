@@ -56,12 +56,12 @@ protected:
         for (int w = 0; w < 10; ++w)
             mpi_test::inject_into({HI_ID_VO, 0, w},
                                   mpi_test::solid(kWindows[w].u32Width, kWindows[w].u32Height, kGrey, kGrey, kGrey));
-        grey_ = mpi::core::rgb_to_yuv(kGrey, kGrey, kGrey);
+        grey_ = mpi_test::rgb_to_yuv(kGrey, kGrey, kGrey);
     }
 
     // What is wrong with window w's title on the frame, or "" when it shows the
     // window's source name in the expected colour and nothing else.
-    std::string title_fault(const mpi::core::Picture& frame, int w, bool selected) const {
+    std::string title_fault(const mpi_test::Picture& frame, int w, bool selected) const {
         const OsdLogo* logo = pGOsdLog[w];
         if (!logo || !logo->pBitmap) return "no title record";
         if (std::string(logo->szTitle) != source_name(w)) return std::string("record names ") + logo->szTitle;
@@ -87,7 +87,7 @@ protected:
         return text_blocks ? "" : "no text";
     }
 
-    mpi::core::Yuv grey_{};
+    mpi_test::Yuv grey_{};
 };
 
 TEST_F(TitlesUnderLoad, EveryFrameAfterACursorMoveShowsTheMovesTitles) {

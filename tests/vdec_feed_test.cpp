@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
-#include "core/bind_graph.h"
 #include "mpi_test_vdec.h"
 #include "sample_comm_vdec.h"
 #include "stream_ring.h"
@@ -22,9 +22,9 @@ namespace {
 using namespace vdec_test;
 
 // Counts the pictures that reach the VPSS groups.
-class CountingSink : public mpi::core::Receiver {
+class CountingSink : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S&, const mpi::core::PictureRef&) override { ++count; }
+    void receive(const MPP_CHN_S&, const mpi_test::PictureRef&) override { ++count; }
     std::atomic<int> count{0};
 };
 
@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(eventually([] { return status_of(0).u32LeftStreamFrames == 0; }));
     }
     void bind_downstream() {
-        mpi::core::register_receiver(HI_ID_VPSS, &sink_);
+        stand_in_.emplace(HI_ID_VPSS, sink_);
         const MPP_CHN_S src = {HI_ID_VDEC, 0, 0}, dst = {HI_ID_VPSS, 1, 0};
         ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     }
@@ -117,6 +117,7 @@ protected:
     VDEC_THREAD_PARAM_S param_;
     pthread_t threads_[VDEC_MAX_THREAD_NUM] = {};
     CountingSink sink_;
+    std::optional<mpi_test::StandIn> stand_in_;
 };
 
 TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
@@ -153,7 +154,7 @@ TEST_F(VdecFeed, RealClipDecodesCompletelyThroughTheRingAcrossALapClose) {
 // Every picture still comes out of the decoder as the clip's own.
 TEST_F(VdecFeed, SlicesWrittenOneByOneAcrossALapCloseDecodeAsTheClip) {
     picture_digest::DigestSink sink;
-    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    mpi_test::StandIn stand_in(HI_ID_VPSS, sink);
     const MPP_CHN_S src = {HI_ID_VDEC, 0, 0}, dst = {HI_ID_VPSS, 1, 0};
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     const Bytes clip = encode_clip(noisy_source(), 24, "-c:v libx264 -preset ultrafast -g 12 -bf 0 "
@@ -529,7 +530,7 @@ TEST(VdecLifecycle, StartStopStartInOneProcess) {
         std::vector<SAMPLE_VDEC_ATTR_S> attrs(9, h264_channel(1920, 1080));
         ASSERT_EQ(SAMPLE_COMM_VDEC_InitVBPool(9, attrs.data()), HI_SUCCESS);
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(9, attrs.data()), HI_SUCCESS);
-        mpi::core::register_receiver(HI_ID_VPSS, &sink);
+        mpi_test::StandIn stand_in(HI_ID_VPSS, sink);
         const MPP_CHN_S src = {HI_ID_VDEC, 0, 4}, dst = {HI_ID_VPSS, 5, 0};
         ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
 

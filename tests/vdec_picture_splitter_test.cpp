@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "vdec/codec.h"
-#include "vdec/picture_splitter.h"
+#include "mpi_test_vdec.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using mpi::vdec::kInputPadding;
-using mpi::vdec::PictureSplitter;
+using mpi_test::kInputPadding;
+using mpi_test::PictureSplitter;
 
 // A NAL unit with a four-byte start code, its header, the byte that says
 // whether a slice begins a picture, and a name byte that tells it apart.

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/bind_graph.h"
 #include "hi_vdec.h"
 #include "mpi_test_vdec.h"
 #include "support/picture_digest.h"
@@ -22,9 +21,9 @@ constexpr uint64_t kFrameBlock = 320 * 240 * 2;
 constexpr uint64_t kTmvBlock = 16 * 1024;
 
 // Counts the pictures handed to VPSS groups.
-class CountingSink : public mpi::core::Receiver {
+class CountingSink : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S& sink, const mpi::core::PictureRef& picture) override {
+    void receive(const MPP_CHN_S& sink, const mpi_test::PictureRef& picture) override {
         std::lock_guard<std::mutex> l(lock);
         ++count;
         last_sink = sink;
@@ -33,7 +32,7 @@ public:
     std::mutex lock;
     int count = 0;
     MPP_CHN_S last_sink{};
-    mpi::core::PictureRef last;
+    mpi_test::PictureRef last;
 };
 
 class Vdec : public ::testing::Test {
@@ -268,7 +267,7 @@ TEST_F(Vdec, TakingPicturesMakesRoomAgain) {
 
 TEST_F(Vdec, ClipInArbitraryPiecesDecodesCompletelyDownstream) {
     CountingSink sink;
-    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    mpi_test::StandIn stand_in(HI_ID_VPSS, sink);
     const MPP_CHN_S src = {HI_ID_VDEC, 0, 2}, dst = {HI_ID_VPSS, 3, 0};
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     open(2, h264_attr(320, 240, 2));
@@ -287,7 +286,7 @@ TEST_F(Vdec, ClipInArbitraryPiecesDecodesCompletelyDownstream) {
     EXPECT_EQ(s.stVdecDecErr.s32FormatErr, 0);
     std::lock_guard<std::mutex> l(sink.lock);
     EXPECT_EQ(sink.count, 48);
-    EXPECT_TRUE(mpi::core::same_chn(sink.last_sink, dst));
+    EXPECT_TRUE(mpi_test::same_chn(sink.last_sink, dst));
     ASSERT_TRUE(sink.last);
     EXPECT_EQ(sink.last->width, 320u);
     EXPECT_EQ(sink.last->height, 240u);
@@ -328,7 +327,7 @@ TEST_F(Vdec, GetFrameHandsOutSemiPlanarPicturesInPlatformMemory) {
 // picture. Each picture still decodes whole, as libavcodec decodes the clip.
 TEST_F(Vdec, ParameterSetsBetweenTheSlicesOfAPictureKeepItWhole) {
     picture_digest::DigestSink sink;
-    mpi::core::register_receiver(HI_ID_VPSS, &sink);
+    mpi_test::StandIn stand_in(HI_ID_VPSS, sink);
     const MPP_CHN_S src = {HI_ID_VDEC, 0, 1}, dst = {HI_ID_VPSS, 2, 0};
     ASSERT_EQ(HI_MPI_SYS_Bind(&src, &dst), HI_SUCCESS);
     open(1, h264_attr(320, 240, 2));

@@ -617,7 +617,7 @@ Bytes thumbnail_of(const Bytes& jpeg) {
 TEST_F(Venc, DcfJpegCarriesAThumbnailOfThePicture) {
     open(10, jpeg(640, 360, true));
     UserFrame f(640, 360);
-    const mpi_test::Yuv orange = mpi::core::rgb_to_yuv(240, 140, 20);
+    const mpi_test::Yuv orange = mpi_test::rgb_to_yuv(240, 140, 20);
     f.solid(orange);
     const USER_FRAME_INFO_S info = f.info();
     ASSERT_EQ(HI_MPI_VENC_SendFrameEx(10, &info, -1), HI_SUCCESS);
@@ -652,7 +652,7 @@ TEST_F(Venc, JpegColoursSurviveTheRangeChange) {
     UserFrame f(64, 64);
     for (const Rgb c : {Rgb{200, 40, 40}, Rgb{20, 20, 20}, Rgb{235, 235, 235}, Rgb{40, 90, 220}}) {
         SCOPED_TRACE(testing::Message() << c.r << "," << c.g << "," << c.b);
-        f.solid(mpi::core::rgb_to_yuv(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)));
+        f.solid(mpi_test::rgb_to_yuv(uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)));
         const USER_FRAME_INFO_S info = f.info();
         ASSERT_EQ(HI_MPI_VENC_SendFrameEx(12, &info, -1), HI_SUCCESS);
         const auto pictures = decode_pictures(AV_CODEC_ID_MJPEG, collect(12, 1));

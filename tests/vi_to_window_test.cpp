@@ -9,7 +9,6 @@
 #include "output_fixture.h"
 #include "sample_comm_vo.h"
 #include "sample_comm_vpss.h"
-#include "vi/test_pattern.h"
 #include "vi_test_support.h"
 
 namespace {
@@ -67,7 +66,7 @@ TEST_F(InputToWindow, ColourBarsOfTheLocalInputFillWindowZero) {
     ASSERT_GT(r.u32Width, 0u);
     for (int i = 0; i < 7; ++i) {
         uint8_t rgb[3];
-        mpi::vi::vi_test_pattern_bar_rgb(i, rgb);
+        mpi_test::vi_test_pattern_bar_rgb(i, rgb);
         const uint32_t x = uint32_t(r.s32X) + r.u32Width * uint32_t(2 * i + 1) / 14;
         const uint32_t y = uint32_t(r.s32Y) + r.u32Height / 3;
         EXPECT_TRUE(colour_at(picture, x, y, Rgb{rgb[0], rgb[1], rgb[2]}, 6)) << "bar " << i;

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "hi_vi.h"
-#include "vi/test_pattern.h"
 #include "vi_test_support.h"
 
 namespace {
@@ -119,15 +118,15 @@ TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
     // Colour bars across the top: sample the middle of each bar.
     for (int i = 0; i < 7; ++i) {
         uint8_t rgb[3];
-        mpi::vi::vi_test_pattern_bar_rgb(i, rgb);
-        const mpi::core::Yuv want = mpi::core::rgb_to_yuv(rgb[0], rgb[1], rgb[2]);
-        const mpi::core::Yuv got = a->at(uint32_t(1920 * (2 * i + 1) / 14), 300);
+        mpi_test::vi_test_pattern_bar_rgb(i, rgb);
+        const mpi_test::Yuv want = mpi_test::rgb_to_yuv(rgb[0], rgb[1], rgb[2]);
+        const mpi_test::Yuv got = a->at(uint32_t(1920 * (2 * i + 1) / 14), 300);
         EXPECT_EQ(got.y, want.y) << "bar " << i;
         EXPECT_EQ(got.u, want.u) << "bar " << i;
     }
     // The block moves between frames.
-    const RECT_S ra = mpi::vi::vi_test_pattern_block(1920, 1080, a->time_ref / 2);
-    const RECT_S rb = mpi::vi::vi_test_pattern_block(1920, 1080, b->time_ref / 2);
+    const RECT_S ra = mpi_test::vi_test_pattern_block(1920, 1080, a->time_ref / 2);
+    const RECT_S rb = mpi_test::vi_test_pattern_block(1920, 1080, b->time_ref / 2);
     EXPECT_NE(ra.s32X, rb.s32X);
     EXPECT_EQ(a->at(uint32_t(ra.s32X + 4), uint32_t(ra.s32Y + 4)).y, 235);
     EXPECT_EQ(b->at(uint32_t(ra.s32X + 4), uint32_t(ra.s32Y + 4)).y == 235, rb.s32X <= ra.s32X + 4);

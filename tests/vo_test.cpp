@@ -212,7 +212,7 @@ protected:
         std::vector<int> out;
         for (const PlayoutStep& s : steps) {
             const uint8_t g = uint8_t(s.shown);
-            out.push_back(mpi::core::rgb_to_yuv(g, g, g).y);
+            out.push_back(mpi_test::rgb_to_yuv(g, g, g).y);
         }
         return out;
     }

@@ -2,8 +2,6 @@
 // frames the program fetches; and the pipeline's group start/stop and binds.
 #include <gmock/gmock.h>
 
-#include "core/bind_graph.h"
-#include "core/picture.h"
 #include "hi_vo.h"
 #include "hi_vpss.h"
 #include "mpi_test_vpss.h"
@@ -39,14 +37,14 @@ VPSS_CHN_ATTR_S chn_attr(VPSS_CHN_MODE_E mode = VPSS_CHN_MODE_AUTO, HI_U32 w = 1
 }
 
 // Collects what an AVS sink receives (the model has no AVS unit).
-class SinkProbe : public mpi::core::Receiver {
+class SinkProbe : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S& sink, const mpi::core::PictureRef& p) override {
+    void receive(const MPP_CHN_S& sink, const mpi_test::PictureRef& p) override {
         got.push_back({sink.s32DevId, sink.s32ChnId});
         pictures.push_back(p);
     }
     std::vector<std::pair<int, int>> got;
-    std::vector<mpi::core::PictureRef> pictures;
+    std::vector<mpi_test::PictureRef> pictures;
 };
 
 class Vpss : public OutputTest {};
@@ -101,7 +99,7 @@ TEST_F(Vpss, RefusesAttributesOutsideTheUnitsRanges) {
 
 TEST_F(Vpss, StartedGroupPassesThePictureItselfToEveryEnabledChannel) {
     SinkProbe probe;
-    mpi::core::register_receiver(HI_ID_AVS, &probe);
+    mpi_test::StandIn stand_in(HI_ID_AVS, probe);
     const VPSS_GRP_ATTR_S g = group_attr();
     const VPSS_CHN_ATTR_S c = chn_attr();
     ASSERT_EQ(HI_MPI_VPSS_CreateGrp(5, &g), HI_SUCCESS);
@@ -128,12 +126,11 @@ TEST_F(Vpss, StartedGroupPassesThePictureItselfToEveryEnabledChannel) {
     mpi_test::inject_into(in, mpi_test::solid(3840, 2160, 0, 0, 0));
     EXPECT_TRUE(probe.got.empty()) << "larger than the group's maximum";
     EXPECT_EQ(mpi_test::vpss_group(5).dropped, 1u);
-    mpi::core::register_receiver(HI_ID_AVS, nullptr);
 }
 
 TEST_F(Vpss, FrameRateControlKeepsOneInThree) {
     SinkProbe probe;
-    mpi::core::register_receiver(HI_ID_AVS, &probe);
+    mpi_test::StandIn stand_in(HI_ID_AVS, probe);
     VPSS_GRP_ATTR_S g = group_attr();
     g.stFrameRate = {30, 10};
     const VPSS_CHN_ATTR_S c = chn_attr();
@@ -145,7 +142,6 @@ TEST_F(Vpss, FrameRateControlKeepsOneInThree) {
     ASSERT_EQ(HI_MPI_SYS_Bind(&out, &enc), HI_SUCCESS);
     for (int i = 0; i < 9; ++i) mpi_test::inject_into(in, mpi_test::solid(64, 64, 0, 0, 0));
     EXPECT_EQ(probe.got.size(), 3u);
-    mpi::core::register_receiver(HI_ID_AVS, nullptr);
 }
 
 TEST_F(Vpss, ChannelWithDepthKeepsFramesForTheProgramAtItsSize) {
@@ -171,7 +167,7 @@ TEST_F(Vpss, ChannelWithDepthKeepsFramesForTheProgramAtItsSize) {
     EXPECT_EQ(f.stVFrame.u32Height, 180u);
     EXPECT_EQ(f.stVFrame.enPixelFormat, PIXEL_FORMAT_YVU_SEMIPLANAR_420);
     const auto* luma = reinterpret_cast<const uint8_t*>(uintptr_t(f.stVFrame.u64VirAddr[0]));
-    EXPECT_EQ(luma[160 + 90 * f.stVFrame.u32Stride[0]], mpi::core::rgb_to_yuv(120, 120, 120).y)
+    EXPECT_EQ(luma[160 + 90 * f.stVFrame.u32Stride[0]], mpi_test::rgb_to_yuv(120, 120, 120).y)
         << "the oldest kept picture comes first";
     EXPECT_EQ(mpi_test::vpss_frames_held(), 1u);
     EXPECT_EQ(HI_MPI_VPSS_ReleaseChnFrame(1, 0, &f), HI_SUCCESS);
@@ -274,8 +270,8 @@ TEST_F(OutputTest, EveryBindFamilyMemberWiresItsTwoAddresses) {
         ASSERT_EQ(c.bind(), HI_SUCCESS);
         const auto b = mpi_test::bindings();
         ASSERT_EQ(b.size(), 1u);
-        EXPECT_TRUE(mpi::core::same_chn(b[0].first, c.source));
-        EXPECT_TRUE(mpi::core::same_chn(b[0].second, c.sink));
+        EXPECT_TRUE(mpi_test::same_chn(b[0].first, c.source));
+        EXPECT_TRUE(mpi_test::same_chn(b[0].second, c.sink));
         ASSERT_EQ(c.unbind(), HI_SUCCESS);
         EXPECT_TRUE(mpi_test::bindings().empty());
     }

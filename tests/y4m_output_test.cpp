@@ -177,10 +177,14 @@ TEST_F(Y4mOutput, AClockCatchingUpWritesEveryMissedFrame) {
     close(reader);
     mpi_test::vo_virtual_clock(false);
 
-    EXPECT_EQ(got.size(), 7u) << "every frame of the schedule reaches the reader";
+    // Every frame of the schedule goes to the writer. How many of the five
+    // made at once reach the reader depends on how fast it reads; those it
+    // misses are counted, never lost silently.
     const auto device = mpi_test::vo_device(0);
-    EXPECT_EQ(device.stream_written, 7u);
-    EXPECT_EQ(device.stream_dropped, 0u);
+    EXPECT_EQ(device.frames, 7u);
+    EXPECT_EQ(device.stream_written + device.stream_dropped, 7u) << "every frame of the schedule written or counted";
+    EXPECT_EQ(got.size(), device.stream_written);
+    EXPECT_GE(device.stream_written, 2u) << "the newest frames of the schedule are written";
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include "aac_decoder.h"
 
 #include "aac/framing.h"
-#include "aac/test_hooks.h"
+#include "aac/unit.h"
 #include "core/call_gate.h"
-#include "core/libav_log.h"
+#include "core/libav.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,24 +14,18 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 struct AAC_DECODER_S {
-    AVCodecContext* ctx = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
+    mpi::core::CodecContextPtr ctx;
+    mpi::core::PacketPtr packet;
+    mpi::core::FramePtr frame;
     mpi::aac::Transport transport = mpi::aac::Transport::kAdts;
     AACFrameInfo last{};
 };
 
 namespace {
-
-void free_decoder(AAC_DECODER_S* d) {
-    avcodec_free_context(&d->ctx);
-    av_packet_free(&d->packet);
-    av_frame_free(&d->frame);
-    delete d;
-}
 
 HI_S16 to_s16(float v) {
     const float scaled = std::lround(v * 32768.0f);
@@ -70,25 +64,17 @@ void note_frame(AAC_DECODER_S* d, const AVFrame* f, int channels, size_t bytes) 
 
 HAACDecoder init_decoder(AACDECTransportType type) {
     if (type != AACDEC_ADTS && type != AACDEC_LOAS) return nullptr;
-    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(type == AACDEC_ADTS ? AV_CODEC_ID_AAC : AV_CODEC_ID_AAC_LATM);
-    if (!codec) return nullptr;
-    auto* d = new (std::nothrow) AAC_DECODER_S;
+    std::unique_ptr<AAC_DECODER_S> d(new (std::nothrow) AAC_DECODER_S);
     if (!d) return nullptr;
     d->transport = static_cast<mpi::aac::Transport>(type);
-    d->ctx = avcodec_alloc_context3(codec);
-    d->packet = av_packet_alloc();
-    d->frame = av_frame_alloc();
-    if (!d->ctx || !d->packet || !d->frame) {
-        free_decoder(d);
-        return nullptr;
-    }
+    d->ctx = mpi::core::new_codec_context(codec);
+    d->packet = mpi::core::new_packet();
+    d->frame = mpi::core::new_frame();
+    if (!d->ctx || !d->packet || !d->frame) return nullptr;
     d->ctx->thread_count = 1;
-    if (avcodec_open2(d->ctx, codec, nullptr) < 0) {
-        free_decoder(d);
-        return nullptr;
-    }
-    return d;
+    if (avcodec_open2(d->ctx.get(), codec, nullptr) < 0) return nullptr;
+    return d.release();
 }
 
 HI_S32 find_sync(HAACDecoder d, HI_U8** cursor, HI_S32* left) {
@@ -121,12 +107,12 @@ HI_S32 decode_frame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) {
     uint8_t* data = *cursor;
     *cursor += length;
     *left -= static_cast<HI_S32>(length);
-    if (av_new_packet(d->packet, static_cast<int>(length)) < 0) return AAC_DEC_ERR_DECODE;
+    if (av_new_packet(d->packet.get(), static_cast<int>(length)) < 0) return AAC_DEC_ERR_DECODE;
     std::copy(data, data + length, d->packet->data);
-    int ret = avcodec_send_packet(d->ctx, d->packet);
-    av_packet_unref(d->packet);
+    int ret = avcodec_send_packet(d->ctx.get(), d->packet.get());
+    av_packet_unref(d->packet.get());
     if (ret < 0) return AAC_DEC_ERR_DECODE;
-    ret = avcodec_receive_frame(d->ctx, d->frame);
+    ret = avcodec_receive_frame(d->ctx.get(), d->frame.get());
     if (ret < 0) return AAC_DEC_ERR_DECODE;
 
     const int channels = d->frame->ch_layout.nb_channels;
@@ -138,10 +124,10 @@ HI_S32 decode_frame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) {
     } else if (d->frame->format != AV_SAMPLE_FMT_FLTP && d->frame->format != AV_SAMPLE_FMT_S16P) {
         result = AAC_DEC_ERR_DECODE;
     } else {
-        copy_out(d->frame, channels, out);
-        note_frame(d, d->frame, channels, length);
+        copy_out(d->frame.get(), channels, out);
+        note_frame(d, d->frame.get(), channels, length);
     }
-    av_frame_unref(d->frame);
+    av_frame_unref(d->frame.get());
     return result;
 }
 
@@ -158,7 +144,7 @@ HAACDecoder AACInitDecoder(AACDECTransportType type) {
 
 HI_VOID AACFreeDecoder(HAACDecoder d) {
     mpi::core::gate("AACFreeDecoder", {}, [&] {
-        if (d) free_decoder(d);
+        delete d;
         return AAC_DEC_OK;
     });
 }
@@ -173,7 +159,10 @@ HI_S32 AACDecodeFrame(HAACDecoder d, HI_U8** cursor, HI_S32* left, HI_S16* out) 
 
 HI_VOID AACGetLastFrameInfo(HAACDecoder d, AACFrameInfo* info) {
     mpi::core::gate("AACGetLastFrameInfo", {}, [&] {
-        if (d && info) *info = mpi::aac::reported_frame_info().value_or(d->last);
+        if (!d || !info) return AAC_DEC_OK;
+        mpi::aac::Aac& a = mpi::aac::unit();
+        std::lock_guard<std::mutex> l(a.lock);
+        *info = a.reported.value_or(d->last);
         return AAC_DEC_OK;
     });
 }

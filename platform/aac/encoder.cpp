@@ -3,7 +3,7 @@
 
 #include "aac/framing.h"
 #include "core/call_gate.h"
-#include "core/libav_log.h"
+#include "core/libav.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,12 +12,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 struct AAC_ENCODER_S {
-    AVCodecContext* ctx = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
+    mpi::core::CodecContextPtr ctx;
+    mpi::core::FramePtr frame;
+    mpi::core::PacketPtr packet;
     mpi::aac::Transport transport = mpi::aac::Transport::kAdts;
     mpi::aac::StreamFacts facts{};
     int channels = 0;
@@ -37,17 +38,10 @@ HI_S32 check_config(const AACENC_CONFIG& c) {
     return AAC_ENC_OK;
 }
 
-void free_encoder(AAC_ENCODER_S* e) {
-    avcodec_free_context(&e->ctx);
-    av_frame_free(&e->frame);
-    av_packet_free(&e->packet);
-    delete e;
-}
-
 // Puts one frame of interleaved 16-bit samples in as planar floats; no
 // samples put in silence.
 int send_samples(AAC_ENCODER_S* e, const HI_S16* pcm) {
-    if (av_frame_make_writable(e->frame) < 0) return -1;
+    if (av_frame_make_writable(e->frame.get()) < 0) return -1;
     constexpr float kScale = 1.0f / 32768.0f;
     auto* left = reinterpret_cast<float*>(e->frame->data[0]);
     if (e->channels == 2) {
@@ -59,7 +53,7 @@ int send_samples(AAC_ENCODER_S* e, const HI_S16* pcm) {
     } else {
         for (int i = 0; i < AAC_ENC_SAMPLES_PER_FRAME; ++i) left[i] = pcm ? static_cast<float>(pcm[i]) * kScale : 0.0f;
     }
-    return avcodec_send_frame(e->ctx, e->frame);
+    return avcodec_send_frame(e->ctx.get(), e->frame.get());
 }
 
 HI_S32 default_config(AACENC_CONFIG* c) {
@@ -79,21 +73,17 @@ HI_S32 default_config(AACENC_CONFIG* c) {
 HI_S32 open_encoder(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
     if (!handle || !c) return AAC_ENC_ERR_NULL;
     if (HI_S32 ret = check_config(*c); ret != AAC_ENC_OK) return ret;
-    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec) return AAC_ENC_ERR_CODEC;
-    auto* e = new (std::nothrow) AAC_ENCODER_S;
+    std::unique_ptr<AAC_ENCODER_S> e(new (std::nothrow) AAC_ENCODER_S);
     if (!e) return AAC_ENC_ERR_NOMEM;
     e->channels = c->nChannelsIn;
     e->transport = static_cast<mpi::aac::Transport>(c->transtype);
     e->facts = {kObjectTypeLc, mpi::aac::sampling_index(c->sampleRate), e->channels};
-    e->ctx = avcodec_alloc_context3(codec);
-    e->frame = av_frame_alloc();
-    e->packet = av_packet_alloc();
-    if (!e->ctx || !e->frame || !e->packet) {
-        free_encoder(e);
-        return AAC_ENC_ERR_NOMEM;
-    }
+    e->ctx = mpi::core::new_codec_context(codec);
+    e->frame = mpi::core::new_frame();
+    e->packet = mpi::core::new_packet();
+    if (!e->ctx || !e->frame || !e->packet) return AAC_ENC_ERR_NOMEM;
     e->ctx->sample_fmt = AV_SAMPLE_FMT_FLTP;
     e->ctx->sample_rate = c->sampleRate;
     av_channel_layout_default(&e->ctx->ch_layout, e->channels);
@@ -101,34 +91,29 @@ HI_S32 open_encoder(AAC_ENCODER_S** handle, const AACENC_CONFIG* c) {
     e->ctx->profile = FF_PROFILE_AAC_LOW;
     e->ctx->cutoff = c->bandWidth;
     e->ctx->thread_count = 1;
-    if (avcodec_open2(e->ctx, codec, nullptr) < 0 || e->ctx->frame_size != AAC_ENC_SAMPLES_PER_FRAME) {
-        free_encoder(e);
+    if (avcodec_open2(e->ctx.get(), codec, nullptr) < 0 || e->ctx->frame_size != AAC_ENC_SAMPLES_PER_FRAME)
         return AAC_ENC_ERR_CODEC;
-    }
     e->frame->format = AV_SAMPLE_FMT_FLTP;
     e->frame->sample_rate = c->sampleRate;
     e->frame->nb_samples = AAC_ENC_SAMPLES_PER_FRAME;
-    if (av_channel_layout_copy(&e->frame->ch_layout, &e->ctx->ch_layout) < 0 || av_frame_get_buffer(e->frame, 0) < 0) {
-        free_encoder(e);
+    if (av_channel_layout_copy(&e->frame->ch_layout, &e->ctx->ch_layout) < 0 ||
+        av_frame_get_buffer(e->frame.get(), 0) < 0)
         return AAC_ENC_ERR_NOMEM;
-    }
     // The encoder answers a frame only once it has the next one: the silent
     // frame fills that lag, so every later frame in brings one frame out.
-    if (send_samples(e, nullptr) < 0 || avcodec_receive_packet(e->ctx, e->packet) != AVERROR(EAGAIN)) {
-        free_encoder(e);
+    if (send_samples(e.get(), nullptr) < 0 || avcodec_receive_packet(e->ctx.get(), e->packet.get()) != AVERROR(EAGAIN))
         return AAC_ENC_ERR_CODEC;
-    }
-    *handle = e;
+    *handle = e.release();
     return AAC_ENC_OK;
 }
 
 HI_S32 encode_frame(AAC_ENCODER_S* e, const HI_S16* pcm, HI_U8* out, HI_S32* out_len) {
     if (!e || !pcm || !out || !out_len) return AAC_ENC_ERR_NULL;
     if (send_samples(e, pcm) < 0) return AAC_ENC_ERR_CODEC;
-    if (avcodec_receive_packet(e->ctx, e->packet) < 0) return AAC_ENC_ERR_CODEC;
+    if (avcodec_receive_packet(e->ctx.get(), e->packet.get()) < 0) return AAC_ENC_ERR_CODEC;
     const int framed = mpi::aac::write_frame(e->transport, e->facts, e->packet->data,
                                              static_cast<size_t>(e->packet->size), out, AAC_ENC_MAX_FRAME_BYTES);
-    av_packet_unref(e->packet);
+    av_packet_unref(e->packet.get());
     if (framed < 0) return AAC_ENC_ERR_FRAME_TOO_BIG;
     *out_len = framed;
     return AAC_ENC_OK;
@@ -155,7 +140,7 @@ HI_S32 AACEncoderFrame(AAC_ENCODER_S* e, HI_S16* pcm, HI_U8* out, HI_S32* out_le
 
 HI_VOID AACEncoderClose(AAC_ENCODER_S* e) {
     mpi::core::gate("AACEncoderClose", {}, [&] {
-        if (e) free_encoder(e);
+        delete e;
         return AAC_ENC_OK;
     });
 }

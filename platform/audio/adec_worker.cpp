@@ -6,7 +6,9 @@
 #include "audio/adec_channel.h"
 #include "core/bind_graph.h"
 
-namespace mpi::audio {
+using namespace mpi::audio;
+
+namespace mpi::adec {
 namespace {
 
 // Stream bytes kept while no whole frame can be found in them; past this the
@@ -17,29 +19,31 @@ constexpr size_t kGuard = 32;
 constexpr uint16_t kGuardWord = 0xA5A5;
 constexpr size_t kOutRoom = size_t(MAX_AUDIO_POINT_NUM) * ADEC_MAX_OUT_CHN_NUM;
 
-void count(AdecChannel& c, uint64_t AdecChannel::*counter) {
-    std::lock_guard<std::mutex> l(c.lock);
-    ++(c.*counter);
+}  // namespace
+
+void Channel::count(uint64_t Counters::*counter) {
+    std::lock_guard<std::mutex> l(lock_);
+    ++(counters_.*counter);
 }
 
 // Hands decoded sound on: to the bound outputs, else to the frame queue.
-void emit(int chn, AdecChannel& c, std::vector<int16_t> samples, uint32_t channels) {
+void Channel::emit(std::vector<int16_t> samples, uint32_t channels) {
     auto f = std::make_shared<core::AudioFrame>();
     f->channels = channels;
     f->samples = std::move(samples);
-    count(c, &AdecChannel::decoded);
-    if (core::deliver_audio({HI_ID_ADEC, 0, chn}, f, true, core::binding_mark()) > 0) return;
+    count(&Counters::decoded);
+    if (core::deliver_audio({HI_ID_ADEC, 0, id_}, f, true, core::binding_mark()) > 0) return;
     // Unbound: the frame waits for GetFrame, and the worker for room.
-    std::unique_lock<std::mutex> l(c.lock);
-    c.changed.wait(l, [&] { return c.stopping || c.clear_stream || c.frames.size() < c.attr.u32BufSize; });
-    if (c.stopping || c.clear_stream) return;
-    c.frames.push_back(make_held_frame(*f, c.seq++));
-    c.changed.notify_all();
+    std::unique_lock<std::mutex> l(lock_);
+    changed_.wait(l, [&] { return quit_ || clear_stream_ || frames_.size() < attr_.u32BufSize; });
+    if (quit_ || clear_stream_) return;
+    frames_.push_back(make_held_frame(*f, seq_++));
+    changed_.notify_all();
 }
 
 // One call of an outside decoder on `bytes` from `*used`; false when it
 // found nothing to decode there (the bytes are kept for more).
-bool decode_outside(int chn, AdecChannel& c, std::vector<uint8_t>& bytes, size_t* used) {
+bool Channel::decode_outside(std::vector<uint8_t>& bytes, size_t* used) {
     static thread_local std::vector<uint16_t> out(kOutRoom + kGuard);
     std::fill(out.begin(), out.end(), kGuardWord);
     HI_U8* cursor = bytes.data() + *used;
@@ -47,28 +51,28 @@ bool decode_outside(int chn, AdecChannel& c, std::vector<uint8_t>& bytes, size_t
     HI_U32 len = HI_U32(kOutRoom * 2), chns = 0;
     HI_S32 r;
     {
-        std::lock_guard<std::mutex> l(c.codec_lock);
-        r = c.outside->pfnDecodeFrm(c.instance, &cursor, &left, out.data(), &len, &chns);
+        std::lock_guard<std::mutex> l(codec_lock_);
+        r = outside_->pfnDecodeFrm(instance_, &cursor, &left, out.data(), &len, &chns);
     }
     const size_t advanced = size_t(cursor - (bytes.data() + *used));
     if (cursor < bytes.data() + *used || advanced > bytes.size() - *used) {
-        std::fprintf(stderr, "[ADEC] decoder \"%s\" moved its input cursor out of the input\n", c.outside->aszName);
+        std::fprintf(stderr, "[ADEC] decoder \"%s\" moved its input cursor out of the input\n", outside_->aszName);
         *used = bytes.size();
-        count(c, &AdecChannel::errors);
+        count(&Counters::errors);
         return false;
     }
     *used += advanced;
     if (r != HI_SUCCESS) {
         if (advanced == 0) return false;
-        if (r != HI_ERR_ADEC_BUF_LACK) count(c, &AdecChannel::errors);  // a bad frame skipped
+        if (r != HI_ERR_ADEC_BUF_LACK) count(&Counters::errors);  // a bad frame skipped
         return true;
     }
     bool overrun = false;
     for (size_t i = kOutRoom; i < out.size(); ++i) overrun = overrun || out[i] != kGuardWord;
     const size_t points = len / 2;
     if (overrun || chns < 1 || chns > ADEC_MAX_OUT_CHN_NUM || len % 2 || points > MAX_AUDIO_POINT_NUM) {
-        std::fprintf(stderr, "[ADEC] decoder \"%s\" put out a frame the unit cannot take\n", c.outside->aszName);
-        count(c, &AdecChannel::errors);
+        std::fprintf(stderr, "[ADEC] decoder \"%s\" put out a frame the unit cannot take\n", outside_->aszName);
+        count(&Counters::errors);
         return advanced > 0;
     }
     if (points > 0) {
@@ -77,84 +81,81 @@ bool decode_outside(int chn, AdecChannel& c, std::vector<uint8_t>& bytes, size_t
         std::vector<int16_t> samples(points * chns);
         for (size_t i = 0; i < points; ++i)
             for (uint32_t k = 0; k < chns; ++k) samples[i * chns + k] = s[k * points + i];
-        emit(chn, c, std::move(samples), chns);
+        emit(std::move(samples), chns);
     }
     return advanced > 0 || points > 0;
 }
 
 // Decodes what the carried bytes hold; in pack mode (or at the end of the
 // stream) everything, in stream mode whole units, keeping the rest.
-void decode_bytes(int chn, AdecChannel& c, std::vector<uint8_t>& bytes, bool whole) {
-    if (c.builtin) {
-        const size_t unit = c.builtin->unit();
+void Channel::decode_bytes(std::vector<uint8_t>& bytes, bool whole) {
+    if (builtin_) {
+        const size_t unit = builtin_->unit();
         const size_t n = whole ? bytes.size() : bytes.size() / unit * unit;
         std::vector<int16_t> samples;
-        if (!c.builtin->decode(bytes.data(), n, &samples)) count(c, &AdecChannel::errors);
+        if (!builtin_->decode(bytes.data(), n, &samples)) count(&Counters::errors);
         bytes.erase(bytes.begin(), bytes.begin() + n);
         for (size_t at = 0; at < samples.size(); at += MAX_AUDIO_POINT_NUM) {
             const size_t end = std::min(samples.size(), at + MAX_AUDIO_POINT_NUM);
-            emit(chn, c, std::vector<int16_t>(samples.begin() + at, samples.begin() + end), 1);
+            emit(std::vector<int16_t>(samples.begin() + at, samples.begin() + end), 1);
         }
     } else {
         size_t used = 0;
-        while (used < bytes.size() && decode_outside(chn, c, bytes, &used)) {
+        while (used < bytes.size() && decode_outside(bytes, &used)) {
         }
         bytes.erase(bytes.begin(), bytes.begin() + used);
     }
     if (whole || bytes.size() > kStreamHeld) {
-        if (!bytes.empty() && !whole) count(c, &AdecChannel::errors);
+        if (!bytes.empty() && !whole) count(&Counters::errors);
         bytes.clear();
     }
 }
 
-void reset_decoder(AdecChannel& c) {
+void Channel::reset_decoder() {
     HI_S32 r = HI_SUCCESS;
     {
-        std::lock_guard<std::mutex> l(c.codec_lock);
-        if (c.builtin) {
-            c.builtin->reset();
+        std::lock_guard<std::mutex> l(codec_lock_);
+        if (builtin_) {
+            builtin_->reset();
         } else {
-            r = c.outside->pfnResetDecoder(c.instance);
+            r = outside_->pfnResetDecoder(instance_);
         }
     }
-    std::lock_guard<std::mutex> l(c.lock);
-    ++c.resets;
-    if (r != HI_SUCCESS) ++c.reset_errors;
+    std::lock_guard<std::mutex> l(lock_);
+    ++counters_.resets;
+    if (r != HI_SUCCESS) ++counters_.reset_errors;
 }
 
-}  // namespace
-
-void run_adec_worker(int chn) {
-    AdecChannel& c = adec_channel(chn);
+void Channel::run() {
     std::vector<uint8_t> carried;  // stream-mode bytes not decoded yet
     for (;;) {
-        AdecInput item;
+        Input item;
         {
-            std::unique_lock<std::mutex> l(c.lock);
-            c.changed.wait(l, [&] { return c.stopping || !c.input.empty(); });
-            if (c.stopping) return;
-            item = std::move(c.input.front());
-            c.input.pop_front();
-            if (c.clear_stream) carried.clear();
-            c.clear_stream = false;
-            c.end_reached = false;
+            std::unique_lock<std::mutex> l(lock_);
+            changed_.wait(l, [&] { return quit_ || !input_.empty(); });
+            if (quit_) return;
+            item = std::move(input_.front());
+            input_.pop_front();
+            if (clear_stream_) carried.clear();
+            clear_stream_ = false;
+            end_reached_ = false;
         }
-        c.changed.notify_all();  // room for a waiting sender
-        const bool pack = c.attr.enMode == ADEC_MODE_PACK;
+        changed_.notify_all();  // room for a waiting sender
+        const bool pack = attr_.enMode == ADEC_MODE_PACK;
         if (item.end_of_stream) {
-            decode_bytes(chn, c, carried, true);
-            reset_decoder(c);
-            std::lock_guard<std::mutex> l(c.lock);
-            c.end_reached = c.input.empty();
+            decode_bytes(carried, true);
+            reset_decoder();
+            std::lock_guard<std::mutex> l(lock_);
+            end_reached_ = input_.empty();
             continue;
         }
         if (pack) {
-            decode_bytes(chn, c, item.bytes, true);
+            decode_bytes(item.bytes, true);
         } else {
             carried.insert(carried.end(), item.bytes.begin(), item.bytes.end());
-            decode_bytes(chn, c, carried, false);
+            decode_bytes(carried, false);
         }
     }
 }
 
-}  // namespace mpi::audio
+}  // namespace mpi::adec

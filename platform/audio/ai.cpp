@@ -10,84 +10,63 @@
 #include <mutex>
 
 #include "audio/aio_calls.h"
+#include "audio/ai_unit.h"
 #include "audio/device_clock.h"
 #include "audio/pcm.h"
 #include "audio/resampler.h"
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
+#include "core/unit.h"
+#include "units.h"
 #include "hi_ai.h"
 #include "hi_ao.h"
-#include "mpi_test_audio.h"
 
-namespace mpi::audio {
+using namespace mpi::audio;
+
+namespace mpi::ai {
 namespace {
 
-struct AiChannel {
-    bool enabled = false;
-    uint32_t resample_rate = 0;  // output rate while resampling
-    std::unique_ptr<Resampler> resampler;
-    std::unique_ptr<Rechunker> resampled;  // resampled sound cut into frames
-    int vqe_kind = 0;
-    bool vqe_enabled = false;
-    AI_RECORDVQE_CONFIG_S record_vqe{};
-    AI_TALKVQE_CONFIG_S talk_vqe{};
-    int talk_ao_dev = -1, talk_ao_chn = -1;
-    AI_CHN_PARAM_S param{};
-    std::deque<int16_t> fed;  // interleaved sound waiting for the clock
-    std::deque<std::shared_ptr<HeldFrame>> queue;
-    std::map<const HI_U8*, std::shared_ptr<HeldFrame>> taken;
-    ReadySignal ready;
-    uint64_t frames = 0, dropped = 0;
-};
-
-struct AiDevice : AioDeviceRecord<AiChannel, AI_MAX_CHN_NUM> {
-    explicit AiDevice(int dev) : AioDeviceRecord(DeviceKind::kInput, dev) {}
-    uint32_t seq = 0;
-    uint64_t pts = 0;  // microseconds of sound taken so far
-};
-
-struct AiUnit {
-    using Device = AiDevice;
-    using Channel = AiChannel;
+struct Traits {
+    using Device = mpi::ai::Device;
+    using Channel = mpi::ai::Channel;
     static constexpr int kDevices = AI_DEV_MAX_NUM, kChannels = AI_MAX_CHN_NUM;
     static constexpr DeviceKind kKind = DeviceKind::kInput;
-    static constexpr int kExitOrder = core::kExitAi;
     static constexpr AioErrors kErrors{HI_ERR_AI_INVALID_DEVID, HI_ERR_AI_INVALID_CHNID, HI_ERR_AI_NULL_PTR,
                                        HI_ERR_AI_ILLEGAL_PARAM,  HI_ERR_AI_NOT_SUPPORT,   HI_ERR_AI_NOT_PERM,
                                        HI_ERR_AI_NOT_CONFIG,     HI_ERR_AI_NOT_READY,     HI_ERR_AI_NOT_ENABLED,
                                        HI_ERR_AI_NOMEM};
 
+    static Device& device(int dev) { return *unit().devices[dev]; }
     static void tick(int dev);
-    static void device_started(AiDevice& d) { d.pts = 0; }
-    static void clear_settings(AiDevice& d) {
-        for (AiChannel& c : d.channels) {
+    static void device_started(Device& d) { d.pts = 0; }
+    static void clear_settings(Device& d) {
+        for (Channel& c : d.channels) {
             c.param = {};
             c.taken.clear();
         }
     }
-    static void reset_channel(AiChannel& c);
-    static void channel_started(AiChannel& c) { c.frames = c.dropped = 0; }
-    static bool channel_in_use(const AiDevice& d, int chn) { return uint32_t(chn) < channel_count(d.attr); }
-    static std::unique_ptr<Resampler> make_resampler(const AiDevice& d, AUDIO_SAMPLE_RATE_E rate) {
+    static void reset_channel(Channel& c);
+    static void channel_started(Channel& c) { c.frames = c.dropped = 0; }
+    static bool channel_in_use(const Device& d, int chn) { return uint32_t(chn) < channel_count(d.attr); }
+    static std::unique_ptr<Resampler> make_resampler(const Device& d, AUDIO_SAMPLE_RATE_E rate) {
         return std::make_unique<Resampler>(d.attr.enSamplerate, rate, channels_of(d.attr));
     }
-    static void resampling_started(const AiDevice& d, AiChannel& c) {
+    static void resampling_started(const Device& d, Channel& c) {
         c.resampled = std::make_unique<Rechunker>(d.attr.u32PtNumPerFrm, channels_of(d.attr));
     }
-    static void resampling_stopped(AiChannel& c) { c.resampled.reset(); }
-    static bool vqe_configured(const AiChannel& c) { return c.vqe_kind != 0; }
+    static void resampling_stopped(Channel& c) { c.resampled.reset(); }
+    static bool vqe_configured(const Channel& c) { return c.vqe_kind != 0; }
 
     static uint32_t channel_count(const AIO_ATTR_S& a) { return a.u32ChnCnt >> a.enSoundmode; }
 };
 
-using Calls = AioCalls<AiUnit>;
+using Calls = AioCalls<Traits>;
 
-AiDevice& device(int dev) { return Calls::device(dev); }
-bool dev_valid(AUDIO_DEV dev) { return Calls::dev_valid(dev); }
+Device& device(int dev) { return Calls::device(dev); }
 
 // Caller holds the device lock.
-void AiUnit::reset_channel(AiChannel& c) {
+void Traits::reset_channel(Channel& c) {
     c.enabled = false;
     c.resample_rate = 0;
     c.resampler.reset();
@@ -100,8 +79,8 @@ void AiUnit::reset_channel(AiChannel& c) {
 }
 
 // One clock tick of a device: the frames each enabled channel produces.
-void AiUnit::tick(int dev) {
-    AiDevice& d = device(dev);
+void Traits::tick(int dev) {
+    Device& d = device(dev);
     std::vector<std::pair<int, core::AudioRef>> out;
     uint64_t mark;
     {
@@ -114,7 +93,7 @@ void AiUnit::tick(int dev) {
         const uint64_t pts = d.pts;
         d.pts += uint64_t(points) * 1000000 / d.attr.enSamplerate;
         for (int i = 0; i < AI_MAX_CHN_NUM; ++i) {
-            AiChannel& c = d.channels[i];
+            Channel& c = d.channels[i];
             if (!c.enabled || c.fed.size() < size_t(points) * ch) continue;
             std::vector<int16_t> taken(c.fed.begin(), c.fed.begin() + points * ch);
             c.fed.erase(c.fed.begin(), c.fed.begin() + points * ch);
@@ -151,10 +130,22 @@ void AiUnit::tick(int dev) {
 }
 
 }  // namespace
-}  // namespace mpi::audio
+
+Ai& unit() { return core::lasting<Ai>(); }
+
+const core::UnitDescriptor descriptor{
+    .name = "AI",
+    .module = HI_ID_AI,
+    .source = {true, 1, 15},
+    .sound = true,
+    .exit_order = 12,
+    .shut_down = Calls::shut_down,
+};
+
+}  // namespace mpi::ai
 
 using namespace mpi::core;
-using namespace mpi::audio;
+using namespace mpi::ai;
 
 extern "C" {
 
@@ -201,7 +192,7 @@ HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, const AI_RECORDVQE_
                 return vqe_common_ok(r, false) && !(r.u32OpenMask & VQE_MASK_AEC) && r.s32InChNum >= 1 &&
                        r.s32InChNum <= 2 && r.s32OutChNum >= 1 && r.s32OutChNum <= 2;
             },
-            [](AiChannel& c, const AI_RECORDVQE_CONFIG_S& r) {
+            [](Channel& c, const AI_RECORDVQE_CONFIG_S& r) {
                 c.record_vqe = r;
                 c.vqe_kind = 1;
             });
@@ -210,7 +201,7 @@ HI_S32 HI_MPI_AI_SetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, const AI_RECORDVQE_
 
 HI_S32 HI_MPI_AI_GetRecordVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_RECORDVQE_CONFIG_S* v) {
     return gate("HI_MPI_AI_GetRecordVqeAttr", {dev, chn}, [&] {
-        return Calls::get_vqe(dev, chn, v, [](const AiChannel& c) { return c.vqe_kind == 1; }, &AiChannel::record_vqe);
+        return Calls::get_vqe(dev, chn, v, [](const Channel& c) { return c.vqe_kind == 1; }, &Channel::record_vqe);
     });
 }
 
@@ -223,7 +214,7 @@ HI_S32 HI_MPI_AI_SetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AUDIO_DEV ao_dev, AO_
                 return ao_dev >= 0 && ao_dev < AO_DEV_MAX_NUM && ao_chn >= 0 && ao_chn < AO_MAX_CHN_NUM &&
                        vqe_common_ok(t, true) && !(t.u32OpenMask & VQE_MASK_DRC);
             },
-            [&](AiChannel& c, const AI_TALKVQE_CONFIG_S& t) {
+            [&](Channel& c, const AI_TALKVQE_CONFIG_S& t) {
                 c.talk_vqe = t;
                 c.talk_ao_dev = ao_dev;
                 c.talk_ao_chn = ao_chn;
@@ -234,7 +225,7 @@ HI_S32 HI_MPI_AI_SetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AUDIO_DEV ao_dev, AO_
 
 HI_S32 HI_MPI_AI_GetTalkVqeAttr(AUDIO_DEV dev, AI_CHN chn, AI_TALKVQE_CONFIG_S* v) {
     return gate("HI_MPI_AI_GetTalkVqeAttr", {dev, chn}, [&] {
-        return Calls::get_vqe(dev, chn, v, [](const AiChannel& c) { return c.vqe_kind == 2; }, &AiChannel::talk_vqe);
+        return Calls::get_vqe(dev, chn, v, [](const Channel& c) { return c.vqe_kind == 2; }, &Channel::talk_vqe);
     });
 }
 
@@ -252,7 +243,7 @@ HI_S32 HI_MPI_AI_SetChnParam(AUDIO_DEV dev, AI_CHN chn, const AI_CHN_PARAM_S* p)
         if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!p) return HI_ERR_AI_NULL_PTR;
         if (p->u32UsrFrmDepth > MAX_AUDIO_FRAME_NUM) return HI_ERR_AI_ILLEGAL_PARAM;
-        AiChannel& c = device(dev).channels[chn];
+        Channel& c = device(dev).channels[chn];
         c.param = *p;
         while (c.queue.size() > p->u32UsrFrmDepth) {
             c.queue.pop_front();
@@ -289,7 +280,7 @@ HI_S32 HI_MPI_AI_GetFrame(AUDIO_DEV dev, AI_CHN chn, AUDIO_FRAME_S* frm, AEC_FRA
         if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!frm) return HI_ERR_AI_NULL_PTR;
         if (ms < -1) return HI_ERR_AI_ILLEGAL_PARAM;
-        AiDevice& d = device(dev);
+        Device& d = device(dev);
         if (d.channels[chn].param.u32UsrFrmDepth == 0) return HI_ERR_AI_NOT_PERM;
         auto ready = [&] { return !d.enabled || !d.channels[chn].enabled || !d.channels[chn].queue.empty(); };
         if (ms < 0) {
@@ -297,7 +288,7 @@ HI_S32 HI_MPI_AI_GetFrame(AUDIO_DEV dev, AI_CHN chn, AUDIO_FRAME_S* frm, AEC_FRA
         } else {
             d.changed.wait_for(l, std::chrono::milliseconds(ms), ready);
         }
-        AiChannel& c = d.channels[chn];
+        Channel& c = d.channels[chn];
         if (!d.enabled || !c.enabled) return HI_ERR_AI_NOT_ENABLED;
         if (c.queue.empty()) return HI_ERR_AI_BUF_EMPTY;
         auto held = std::move(c.queue.front());
@@ -316,7 +307,7 @@ HI_S32 HI_MPI_AI_ReleaseFrame(AUDIO_DEV dev, AI_CHN chn, const AUDIO_FRAME_S* fr
         if (HI_S32 r = Calls::check_dev(dev)) return r;
         if (!Calls::chn_valid(chn)) return HI_ERR_AI_INVALID_CHNID;
         if (!frm) return HI_ERR_AI_NULL_PTR;
-        AiDevice& d = device(dev);
+        Device& d = device(dev);
         std::lock_guard<std::mutex> l(d.lock);
         // A frame taken before its channel went away can still be given back.
         return d.channels[chn].taken.erase(frm->u64VirAddr[0]) ? HI_SUCCESS : HI_ERR_AI_ILLEGAL_PARAM;
@@ -324,51 +315,3 @@ HI_S32 HI_MPI_AI_ReleaseFrame(AUDIO_DEV dev, AI_CHN chn, const AUDIO_FRAME_S* fr
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-void ai_feed(int dev, int chn, const std::vector<int16_t>& samples) {
-    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return;
-    AiDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    d.channels[chn].fed.insert(d.channels[chn].fed.end(), samples.begin(), samples.end());
-}
-
-AiDeviceInfo ai_device(int dev) {
-    if (!dev_valid(dev)) return {};
-    AiDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    return {d.attr_set, d.attr, d.enabled};
-}
-
-AiChannelInfo ai_channel(int dev, int chn) {
-    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return {};
-    AiDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    const AiChannel& c = d.channels[chn];
-    AiChannelInfo i;
-    i.enabled = c.enabled;
-    i.resample_rate = c.resample_rate;
-    i.vqe_kind = c.vqe_kind;
-    i.vqe_enabled = c.vqe_enabled;
-    i.record_vqe = c.record_vqe;
-    i.talk_vqe = c.talk_vqe;
-    i.talk_ao_dev = c.talk_ao_dev;
-    i.talk_ao_chn = c.talk_ao_chn;
-    i.param = c.param;
-    i.fed_samples = c.fed.size() / (d.attr_set ? channels_of(d.attr) : 1);
-    i.frames = c.frames;
-    i.queued = uint32_t(c.queue.size());
-    i.taken = uint32_t(c.taken.size());
-    i.dropped = c.dropped;
-    return i;
-}
-
-bool ai_wait_frames(int dev, int chn, uint64_t frames, int ms) {
-    if (!dev_valid(dev) || !Calls::chn_valid(chn)) return false;
-    AiDevice& d = device(dev);
-    std::unique_lock<std::mutex> l(d.lock);
-    return d.changed.wait_for(l, std::chrono::milliseconds(ms), [&] { return d.channels[chn].frames >= frames; });
-}
-
-}  // namespace mpi_test

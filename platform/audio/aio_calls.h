@@ -1,5 +1,6 @@
 // The device and channel calls AI and AO share, over a unit description:
-//   Device, Channel, kDevices, kChannels, kKind, kExitOrder, kErrors;
+//   Device, Channel, kDevices, kChannels, kKind, kErrors;
+//   device(dev)                    the unit's device
 //   tick(dev)                      one clock period of an enabled device
 //   device_started(d)              the device was just enabled
 //   clear_settings(d)              forget what the unit keeps beyond a disable
@@ -27,15 +28,7 @@ struct AioCalls {
     using Channel = typename Unit::Channel;
     static constexpr const AioErrors& E = Unit::kErrors;
 
-    static Device& device(int dev) {
-        static Device** devices = [] {
-            auto** d = new Device*[Unit::kDevices];  // never freed: threads may outlive exit()
-            for (int i = 0; i < Unit::kDevices; ++i) d[i] = new Device(i);
-            core::on_sys_exit(Unit::kExitOrder, shut_down);
-            return d;
-        }();
-        return *devices[dev];
-    }
+    static Device& device(int dev) { return Unit::device(dev); }
 
     static bool dev_valid(AUDIO_DEV dev) { return dev >= 0 && dev < Unit::kDevices; }
     static bool chn_valid(int chn) { return chn >= 0 && chn < Unit::kChannels; }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "audio/device_clock.h"
@@ -28,6 +29,15 @@ struct AioDeviceRecord {
     bool enabled = false;
     Channel channels[kChannels];
     DeviceClock clock;
+};
+
+// A unit's devices, each made with its number.
+template <class Device, int kDevices>
+struct AioDevices {
+    AioDevices() {
+        for (int dev = 0; dev < kDevices; ++dev) devices[dev] = std::make_unique<Device>(dev);
+    }
+    std::unique_ptr<Device> devices[kDevices];
 };
 
 inline uint32_t channels_of(const AIO_ATTR_S& a) { return a.enSoundmode == AUDIO_SOUND_MODE_STEREO ? 2 : 1; }

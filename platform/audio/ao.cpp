@@ -11,16 +11,20 @@
 #include <mutex>
 
 #include "audio/aio_calls.h"
+#include "audio/ao_unit.h"
 #include "audio/device_clock.h"
 #include "audio/pcm.h"
 #include "audio/resampler.h"
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
+#include "core/unit.h"
+#include "units.h"
 #include "hi_ao.h"
-#include "mpi_test_audio.h"
 
-namespace mpi::audio {
+using namespace mpi::audio;
+
+namespace mpi::ao {
 namespace {
 
 // A bound decoder waits this long for room before its frame is dropped.
@@ -29,48 +33,27 @@ constexpr int kBoundWaitMs = 2000;
 // kPlayedKept once twice as many have piled up.
 constexpr size_t kPlayedKept = size_t(1) << 24;
 
-struct AoChannel {
-    bool enabled = false;
-    uint32_t resample_rate = 0;  // input rate while resampling
-    std::unique_ptr<Resampler> resampler;
-    bool vqe_set = false, vqe_enabled = false;
-    AO_VQE_CONFIG_S vqe{};
-    std::deque<std::vector<int16_t>> queue;  // frames at the device's rate and channel count
-    size_t front_used = 0;                   // samples of the front frame already played
-    std::vector<int16_t> played;
-    uint64_t played_total = 0, underruns = 0;
-};
-
-struct AoDevice : AioDeviceRecord<AoChannel, AO_MAX_CHN_NUM> {
-    explicit AoDevice(int dev) : AioDeviceRecord(DeviceKind::kOutput, dev) {}
-    HI_S32 volume_db = 0;
-    bool muted = false;
-    AUDIO_FADE_S fade{};
-    double mute_gain = 1.0;
-    double gain_step = 1.0;  // change of the mute gain per point while it ramps
-};
-
-struct AoUnit {
-    using Device = AoDevice;
-    using Channel = AoChannel;
+struct Traits {
+    using Device = mpi::ao::Device;
+    using Channel = mpi::ao::Channel;
     static constexpr int kDevices = AO_DEV_MAX_NUM, kChannels = AO_MAX_CHN_NUM;
     static constexpr DeviceKind kKind = DeviceKind::kOutput;
-    static constexpr int kExitOrder = core::kExitAo;
     static constexpr AioErrors kErrors{HI_ERR_AO_INVALID_DEVID, HI_ERR_AO_INVALID_CHNID, HI_ERR_AO_NULL_PTR,
                                        HI_ERR_AO_ILLEGAL_PARAM,  HI_ERR_AO_NOT_SUPPORT,   HI_ERR_AO_NOT_PERM,
                                        HI_ERR_AO_NOT_CONFIG,     HI_ERR_AO_NOT_READY,     HI_ERR_AO_NOT_ENABLED,
                                        HI_ERR_AO_NOMEM};
 
+    static Device& device(int dev) { return *unit().devices[dev]; }
     static void tick(int dev);
-    static void device_started(AoDevice&) {}
-    static void clear_settings(AoDevice& d) {
+    static void device_started(Device&) {}
+    static void clear_settings(Device& d) {
         d.volume_db = 0;
         d.muted = false;
         d.fade = {};
         d.mute_gain = 1.0;
-        for (AoChannel& c : d.channels) c.vqe_set = false;
+        for (Channel& c : d.channels) c.vqe_set = false;
     }
-    static void reset_channel(AoChannel& c) {
+    static void reset_channel(Channel& c) {
         c.enabled = false;
         c.resample_rate = 0;
         c.resampler.reset();
@@ -78,29 +61,27 @@ struct AoUnit {
         c.queue.clear();
         c.front_used = 0;
     }
-    static void channel_started(AoChannel& c) {
+    static void channel_started(Channel& c) {
         c.played.clear();
         c.played_total = c.underruns = 0;
     }
-    static bool channel_in_use(const AoDevice&, int) { return true; }
-    static std::unique_ptr<Resampler> make_resampler(const AoDevice& d, AUDIO_SAMPLE_RATE_E rate) {
+    static bool channel_in_use(const Device&, int) { return true; }
+    static std::unique_ptr<Resampler> make_resampler(const Device& d, AUDIO_SAMPLE_RATE_E rate) {
         return std::make_unique<Resampler>(rate, d.attr.enSamplerate, channels_of(d.attr));
     }
-    static void resampling_started(const AoDevice&, AoChannel&) {}
-    static void resampling_stopped(AoChannel&) {}
-    static bool vqe_configured(const AoChannel& c) { return c.vqe_set; }
+    static void resampling_started(const Device&, Channel&) {}
+    static void resampling_stopped(Channel&) {}
+    static bool vqe_configured(const Channel& c) { return c.vqe_set; }
 };
 
-using Calls = AioCalls<AoUnit>;
+using Calls = AioCalls<Traits>;
 
-AoDevice& device(int dev) { return Calls::device(dev); }
-bool dev_valid(AUDIO_DEV dev) { return Calls::dev_valid(dev); }
-bool chn_valid(AO_CHN chn) { return Calls::chn_valid(chn); }
+Device& device(int dev) { return Calls::device(dev); }
 
 int16_t saturate(double v) { return int16_t(std::clamp(std::lround(v), -32768L, 32767L)); }
 
 // Caller holds the device lock: the gain of each of the next `points` points.
-std::vector<double> next_gains(AoDevice& d, uint32_t points) {
+std::vector<double> next_gains(Device& d, uint32_t points) {
     const double volume = std::pow(10.0, d.volume_db / 20.0);
     const double target = d.muted ? 0.0 : 1.0;
     std::vector<double> gains(points);
@@ -112,14 +93,14 @@ std::vector<double> next_gains(AoDevice& d, uint32_t points) {
     return gains;
 }
 
-void AoUnit::tick(int dev) {
-    AoDevice& d = device(dev);
+void Traits::tick(int dev) {
+    Device& d = device(dev);
     {
         std::lock_guard<std::mutex> l(d.lock);
         if (!d.enabled) return;
         const uint32_t ch = channels_of(d.attr), points = d.attr.u32PtNumPerFrm;
         const std::vector<double> gains = next_gains(d, points);
-        for (AoChannel& c : d.channels) {
+        for (Channel& c : d.channels) {
             if (!c.enabled) continue;
             uint32_t done = 0;
             while (done < points && !c.queue.empty()) {
@@ -141,7 +122,7 @@ void AoUnit::tick(int dev) {
 
 // Queues sound of the device's channel count; waits for room as `ms` says
 // (0 not at all, -1 without limit). Caller holds the device lock in `l`.
-HI_S32 enqueue(AoDevice& d, int chn, std::vector<int16_t> samples, HI_S32 ms, std::unique_lock<std::mutex>& l) {
+HI_S32 enqueue(Device& d, int chn, std::vector<int16_t> samples, HI_S32 ms, std::unique_lock<std::mutex>& l) {
     auto room = [&] {
         return !d.enabled || !d.channels[chn].enabled || d.channels[chn].queue.size() < d.attr.u32FrmNum;
     };
@@ -150,7 +131,7 @@ HI_S32 enqueue(AoDevice& d, int chn, std::vector<int16_t> samples, HI_S32 ms, st
     } else if (ms > 0) {
         d.changed.wait_for(l, std::chrono::milliseconds(ms), room);
     }
-    AoChannel& c = d.channels[chn];
+    Channel& c = d.channels[chn];
     if (!d.enabled || !c.enabled) return HI_ERR_AO_NOT_ENABLED;
     if (c.queue.size() >= d.attr.u32FrmNum) return HI_ERR_AO_BUF_FULL;
     const uint32_t ch = channels_of(d.attr);
@@ -163,7 +144,7 @@ HI_S32 enqueue(AoDevice& d, int chn, std::vector<int16_t> samples, HI_S32 ms, st
 class BoundSound : public core::AudioReceiver {
 public:
     void receive_audio(const MPP_CHN_S& sink, const core::AudioRef& frame, bool wait) override {
-        AoDevice& d = device(sink.s32DevId);
+        Device& d = device(sink.s32DevId);
         std::unique_lock<std::mutex> l(d.lock);
         if (!d.enabled) return;
         auto samples = convert_channels(frame->samples, frame->channels, channels_of(d.attr));
@@ -171,16 +152,27 @@ public:
     }
 };
 
-[[maybe_unused]] const bool g_registered = [] {
-    core::register_audio_receiver(HI_ID_AO, new BoundSound);
-    return true;
-}();
+BoundSound& bound_sound() { return core::lasting<BoundSound>(); }
 
 }  // namespace
-}  // namespace mpi::audio
+
+Ao& unit() { return core::lasting<Ao>(); }
+
+const core::UnitDescriptor descriptor{
+    .name = "AO",
+    .module = HI_ID_AO,
+    .sink = {true, 2, 2},
+    .audio_receiver = []() -> core::AudioReceiver* { return &bound_sound(); },
+    .sound_from = {HI_ID_AI, HI_ID_ADEC},
+    .sound = true,
+    .exit_order = 46,
+    .shut_down = Calls::shut_down,
+};
+
+}  // namespace mpi::ao
 
 using namespace mpi::core;
-using namespace mpi::audio;
+using namespace mpi::ao;
 
 extern "C" {
 
@@ -224,7 +216,7 @@ HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v)
         return Calls::set_vqe(
             dev, chn, v,
             [](const AO_VQE_CONFIG_S& q) { return vqe_common_ok(q, false) && !(q.u32OpenMask & VQE_MASK_AEC); },
-            [](AoChannel& c, const AO_VQE_CONFIG_S& q) {
+            [](Channel& c, const AO_VQE_CONFIG_S& q) {
                 c.vqe = q;
                 c.vqe_set = true;
             });
@@ -233,7 +225,7 @@ HI_S32 HI_MPI_AO_SetVqeAttr(AUDIO_DEV dev, AO_CHN chn, const AO_VQE_CONFIG_S* v)
 
 HI_S32 HI_MPI_AO_GetVqeAttr(AUDIO_DEV dev, AO_CHN chn, AO_VQE_CONFIG_S* v) {
     return gate("HI_MPI_AO_GetVqeAttr", {dev, chn}, [&] {
-        return Calls::get_vqe(dev, chn, v, [](const AoChannel& c) { return c.vqe_set; }, &AoChannel::vqe);
+        return Calls::get_vqe(dev, chn, v, [](const Channel& c) { return c.vqe_set; }, &Channel::vqe);
     });
 }
 
@@ -250,7 +242,7 @@ HI_S32 HI_MPI_AO_SendFrame(AUDIO_DEV dev, AO_CHN chn, const AUDIO_FRAME_S* frm, 
         std::unique_lock<std::mutex> l;
         if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!frm) return HI_ERR_AO_NULL_PTR;
-        AoDevice& d = device(dev);
+        Device& d = device(dev);
         if (ms < -1 || frm->enSoundmode != d.attr.enSoundmode) return HI_ERR_AO_ILLEGAL_PARAM;
         auto f = frame_from_record(*frm, channels_of(d.attr));
         if (!f) return HI_ERR_AO_ILLEGAL_PARAM;
@@ -262,7 +254,7 @@ HI_S32 HI_MPI_AO_ClearChnBuf(AUDIO_DEV dev, AO_CHN chn) {
     return gate("HI_MPI_AO_ClearChnBuf", {dev, chn}, [&]() -> HI_S32 {
         std::unique_lock<std::mutex> l;
         if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
-        AoChannel& c = device(dev).channels[chn];
+        Channel& c = device(dev).channels[chn];
         c.queue.clear();
         c.front_used = 0;
         l.unlock();
@@ -276,7 +268,7 @@ HI_S32 HI_MPI_AO_QueryChnStat(AUDIO_DEV dev, AO_CHN chn, AO_CHN_STATE_S* s) {
         std::unique_lock<std::mutex> l;
         if (HI_S32 r = Calls::lock_channel(dev, chn, l)) return r;
         if (!s) return HI_ERR_AO_NULL_PTR;
-        AoDevice& d = device(dev);
+        Device& d = device(dev);
         s->u32ChnTotalNum = d.attr.u32FrmNum;
         s->u32ChnBusyNum = HI_U32(d.channels[chn].queue.size());
         s->u32ChnFreeNum = s->u32ChnTotalNum - std::min(s->u32ChnTotalNum, s->u32ChnBusyNum);
@@ -313,7 +305,7 @@ HI_S32 HI_MPI_AO_SetMute(AUDIO_DEV dev, HI_BOOL enable, const AUDIO_FADE_S* fade
         if (fading && (fade->enFadeInRate < 0 || fade->enFadeInRate >= AUDIO_FADE_RATE_BUTT ||
                        fade->enFadeOutRate < 0 || fade->enFadeOutRate >= AUDIO_FADE_RATE_BUTT))
             return HI_ERR_AO_ILLEGAL_PARAM;
-        AoDevice& d = device(dev);
+        Device& d = device(dev);
         d.muted = enable == HI_TRUE;
         d.fade = fade ? *fade : AUDIO_FADE_S{};
         if (fading) {
@@ -338,38 +330,3 @@ HI_S32 HI_MPI_AO_GetMute(AUDIO_DEV dev, HI_BOOL* enable, AUDIO_FADE_S* fade) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-std::vector<int16_t> ao_take_played(int dev, int chn) {
-    if (!dev_valid(dev) || !chn_valid(chn)) return {};
-    AoDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    return std::exchange(d.channels[chn].played, {});
-}
-
-bool ao_wait_played(int dev, int chn, uint64_t samples, int ms) {
-    if (!dev_valid(dev) || !chn_valid(chn)) return false;
-    AoDevice& d = device(dev);
-    std::unique_lock<std::mutex> l(d.lock);
-    return d.changed.wait_for(l, std::chrono::milliseconds(ms),
-                              [&] { return d.channels[chn].played_total >= samples; });
-}
-
-AoDeviceInfo ao_device(int dev) {
-    if (!dev_valid(dev)) return {};
-    AoDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    return {d.attr_set, d.attr, d.enabled, d.volume_db, d.muted, d.fade, d.mute_gain};
-}
-
-AoChannelInfo ao_channel(int dev, int chn) {
-    if (!dev_valid(dev) || !chn_valid(chn)) return {};
-    AoDevice& d = device(dev);
-    std::lock_guard<std::mutex> l(d.lock);
-    const AoChannel& c = d.channels[chn];
-    return {c.enabled, c.resample_rate, c.vqe_set, c.vqe_enabled, c.vqe, uint32_t(c.queue.size()),
-            c.played_total, c.underruns};
-}
-
-}  // namespace mpi_test

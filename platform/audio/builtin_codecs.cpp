@@ -38,8 +38,8 @@ Choice choose(PAYLOAD_TYPE_E type, const void* attr) {
     }
 }
 
-AVCodecContext* make_context(const AVCodec* codec, const Choice& c) {
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+core::CodecContextPtr make_context(const AVCodec* codec, const Choice& c) {
+    core::CodecContextPtr ctx = core::new_codec_context(codec);
     if (!ctx) return nullptr;
     ctx->sample_rate = kCodecRate;
     ctx->sample_fmt = AV_SAMPLE_FMT_S16;
@@ -77,12 +77,6 @@ int64_t builtin_codec_word(PAYLOAD_TYPE_E type, const void* attr) {
     return -1;
 }
 
-BuiltinCodec::~BuiltinCodec() {
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&ctx_);
-}
-
 std::unique_ptr<BuiltinCodec> BuiltinCodec::encoder(PAYLOAD_TYPE_E type, const void* attr, uint32_t points) {
     const Choice c = choose(type, attr);
     const AVCodec* codec = avcodec_find_encoder(c.id);
@@ -101,50 +95,50 @@ std::unique_ptr<BuiltinCodec> BuiltinCodec::decoder(PAYLOAD_TYPE_E type, const v
     return open(codec, make_context(codec, c), c.unit);
 }
 
-std::unique_ptr<BuiltinCodec> BuiltinCodec::open(const AVCodec* codec, AVCodecContext* ctx, size_t unit) {
+std::unique_ptr<BuiltinCodec> BuiltinCodec::open(const AVCodec* codec, core::CodecContextPtr ctx, size_t unit) {
     std::unique_ptr<BuiltinCodec> b(new BuiltinCodec);
     b->unit_ = unit;
-    b->ctx_ = ctx;
-    b->frame_ = av_frame_alloc();
-    b->packet_ = av_packet_alloc();
-    if (!b->ctx_ || !b->frame_ || !b->packet_ || avcodec_open2(b->ctx_, codec, nullptr) < 0) return nullptr;
+    b->ctx_ = std::move(ctx);
+    b->frame_ = core::new_frame();
+    b->packet_ = core::new_packet();
+    if (!b->ctx_ || !b->frame_ || !b->packet_ || avcodec_open2(b->ctx_.get(), codec, nullptr) < 0) return nullptr;
     return b;
 }
 
 bool BuiltinCodec::encode(const int16_t* samples, uint32_t points, std::vector<uint8_t>* out) {
-    av_frame_unref(frame_);
+    av_frame_unref(frame_.get());
     frame_->format = AV_SAMPLE_FMT_S16;
     frame_->sample_rate = kCodecRate;
     frame_->nb_samples = int(points);
-    if (av_channel_layout_copy(&frame_->ch_layout, &ctx_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0)
+    if (av_channel_layout_copy(&frame_->ch_layout, &ctx_->ch_layout) < 0 || av_frame_get_buffer(frame_.get(), 0) < 0)
         return false;
     std::memcpy(frame_->data[0], samples, size_t(points) * 2);
-    if (avcodec_send_frame(ctx_, frame_) < 0) return false;
+    if (avcodec_send_frame(ctx_.get(), frame_.get()) < 0) return false;
     out->clear();
-    while (avcodec_receive_packet(ctx_, packet_) == 0) {
+    while (avcodec_receive_packet(ctx_.get(), packet_.get()) == 0) {
         out->insert(out->end(), packet_->data, packet_->data + packet_->size);
-        av_packet_unref(packet_);
+        av_packet_unref(packet_.get());
     }
     return true;
 }
 
 bool BuiltinCodec::decode(const uint8_t* data, size_t size, std::vector<int16_t>* samples) {
     if (size == 0) return true;
-    av_packet_unref(packet_);
-    if (av_new_packet(packet_, int(size)) < 0) return false;
+    av_packet_unref(packet_.get());
+    if (av_new_packet(packet_.get(), int(size)) < 0) return false;
     std::memcpy(packet_->data, data, size);
-    const int sent = avcodec_send_packet(ctx_, packet_);
-    av_packet_unref(packet_);
+    const int sent = avcodec_send_packet(ctx_.get(), packet_.get());
+    av_packet_unref(packet_.get());
     if (sent < 0) return false;
-    while (avcodec_receive_frame(ctx_, frame_) == 0) {
+    while (avcodec_receive_frame(ctx_.get(), frame_.get()) == 0) {
         // Mono: the first plane holds every sample, planar or not.
         const auto* s = reinterpret_cast<const int16_t*>(frame_->data[0]);
         samples->insert(samples->end(), s, s + frame_->nb_samples);
-        av_frame_unref(frame_);
+        av_frame_unref(frame_.get());
     }
     return true;
 }
 
-void BuiltinCodec::reset() { avcodec_flush_buffers(ctx_); }
+void BuiltinCodec::reset() { avcodec_flush_buffers(ctx_.get()); }
 
 }  // namespace mpi::audio

@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/libav.h"
 #include "hi_video.h"
 
 struct AVCodec;
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
 
 namespace mpi::audio {
 
@@ -30,10 +28,6 @@ int64_t builtin_codec_word(PAYLOAD_TYPE_E type, const void* attr);
 
 class BuiltinCodec {
 public:
-    ~BuiltinCodec();
-    BuiltinCodec(const BuiltinCodec&) = delete;
-    BuiltinCodec& operator=(const BuiltinCodec&) = delete;
-
     // Null when libavcodec cannot open the codec. `points`: samples per frame
     // of an encoder.
     static std::unique_ptr<BuiltinCodec> encoder(PAYLOAD_TYPE_E type, const void* attr, uint32_t points);
@@ -52,10 +46,10 @@ public:
 private:
     BuiltinCodec() = default;
     // Takes `ctx` (null when it could not be made) and opens it.
-    static std::unique_ptr<BuiltinCodec> open(const AVCodec* codec, AVCodecContext* ctx, size_t unit);
-    AVCodecContext* ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
+    static std::unique_ptr<BuiltinCodec> open(const AVCodec* codec, core::CodecContextPtr ctx, size_t unit);
+    core::CodecContextPtr ctx_;
+    core::FramePtr frame_;
+    core::PacketPtr packet_;
     size_t unit_ = 1;
 };
 

@@ -90,8 +90,4 @@ private:
     const RegistryCodes codes_;
 };
 
-// Forget every registration of AENC or ADEC (the test side's fresh start).
-void clear_encoder_registry();
-void clear_decoder_registry();
-
 }  // namespace mpi::audio

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "hi_audio.h"
-#include "mpi_test_audio.h"
 
 namespace mpi::audio {
 namespace {
@@ -60,15 +59,3 @@ void reset_clock_settings() {
 }
 
 }  // namespace mpi::audio
-
-namespace mpi_test {
-
-using mpi::audio::DeviceKind;
-
-void ai_hold_clock(int dev, bool hold) { mpi::audio::set_clock_held(DeviceKind::kInput, dev, hold); }
-void ao_hold_clock(int dev, bool hold) { mpi::audio::set_clock_held(DeviceKind::kOutput, dev, hold); }
-void ai_clock_speed(int dev, double speed) { mpi::audio::set_clock_speed(DeviceKind::kInput, dev, speed); }
-void ao_clock_speed(int dev, double speed) { mpi::audio::set_clock_speed(DeviceKind::kOutput, dev, speed); }
-void reset_audio_clocks() { mpi::audio::reset_clock_settings(); }
-
-}  // namespace mpi_test

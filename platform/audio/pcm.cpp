@@ -82,22 +82,28 @@ std::optional<std::vector<int16_t>> Rechunker::pop() {
     return out;
 }
 
-ReadySignal::ReadySignal() : fd_(eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC)) {}
 ReadySignal::~ReadySignal() {
     if (fd_ >= 0) close(fd_);
 }
 
+int ReadySignal::fd() {
+    if (fd_ < 0) fd_ = eventfd(0, EFD_SEMAPHORE | EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd_;
+}
+
 void ReadySignal::post() {
     const uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t n = write(fd(), &one, sizeof one);
 }
 
 void ReadySignal::take() {
+    if (fd_ < 0) return;
     uint64_t v;
     [[maybe_unused]] ssize_t n = read(fd_, &v, sizeof v);
 }
 
 void ReadySignal::clear() {
+    if (fd_ < 0) return;
     uint64_t v;
     while (read(fd_, &v, sizeof v) > 0) {
     }

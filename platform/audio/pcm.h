@@ -47,18 +47,21 @@ private:
     std::vector<int16_t> buffer_;
 };
 
-// An eventfd that is readable while items wait: one count per item.
+// An eventfd that is readable while items wait: one count per item. The
+// descriptor is made when first asked for or posted to.
 class ReadySignal {
 public:
-    ReadySignal();
+    ReadySignal() = default;
     ~ReadySignal();
-    int fd() const { return fd_; }
+    ReadySignal(const ReadySignal&) = delete;
+    ReadySignal& operator=(const ReadySignal&) = delete;
+    int fd();
     void post();
     void take();
     void clear();
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Mono from stereo (the left channel) or stereo from mono (both channels the

@@ -5,16 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-struct SwrContext;
+#include "core/libav.h"
 
 namespace mpi::audio {
 
 class Resampler {
 public:
     Resampler(uint32_t in_rate, uint32_t out_rate, uint32_t channels);
-    ~Resampler();
-    Resampler(const Resampler&) = delete;
-    Resampler& operator=(const Resampler&) = delete;
 
     bool ok() const { return swr_ != nullptr; }
     uint32_t in_rate() const { return in_rate_; }
@@ -22,7 +19,7 @@ public:
     std::vector<int16_t> convert(const int16_t* samples, size_t points);
 
 private:
-    SwrContext* swr_ = nullptr;
+    core::SwrPtr swr_;
     uint32_t in_rate_, out_rate_, channels_;
 };
 

@@ -7,66 +7,45 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/graph_state.h"
+#include "core/lasting.h"
+#include "core/unit.h"
+
 namespace mpi::core {
+
+Graph& graph() { return lasting<Graph>(); }
+
 namespace {
-
-struct Binding {
-    MPP_CHN_S source;
-    MPP_CHN_S sink;
-    uint64_t mark = 0;  // binding_mark() just after this binding was made
-    int in_flight = 0;  // guarded by Graph::lock
-};
-
-struct Graph {
-    std::mutex lock;
-    std::condition_variable idle;
-    std::vector<std::shared_ptr<Binding>> bindings;
-    uint64_t bindings_made = 0;
-    std::map<int, Receiver*> receivers;
-    std::map<int, AudioReceiver*> audio_receivers;
-    // The latest picture of every source, handed to a sink as soon as it is
-    // bound, so a new binding shows at once instead of at the next picture.
-    std::map<std::tuple<int, int, int>, PictureRef> latest;
-};
 
 std::tuple<int, int, int> key_of(const MPP_CHN_S& c) { return {c.enModId, c.s32DevId, c.s32ChnId}; }
 
-Graph& graph() {
-    static Graph& g = *new Graph;  // never destroyed: threads may outlive exit()
-    return g;
+// The unit's picture receiver, or its stand-in. Caller holds the lock.
+Receiver* receiver_of(Graph& g, MOD_ID_E module) {
+    auto s = g.stand_ins.find(module);
+    if (s != g.stand_ins.end()) return s->second;
+    const UnitDescriptor* u = unit_of(module);
+    return u && u->receiver ? u->receiver() : nullptr;
 }
 
-struct Range {
-    int dev_max;  // inclusive
-    int chn_max;
-};
-
-// Address ranges of the units that take part in bindings.
-bool range_of(MOD_ID_E mod, bool as_sink, Range* r) {
-    switch (mod) {
-        case HI_ID_VDEC: *r = {0, 127}; return !as_sink;
-        case HI_ID_AVS: *r = {31, 7}; return true;
-        case HI_ID_VPSS: *r = {255, as_sink ? 0 : 11}; return true;
-        case HI_ID_VENC: *r = {0, 127}; return as_sink;
-        case HI_ID_VO: *r = {6, 64}; return true;
-        case HI_ID_VI: *r = {9, 8}; return true;
-        case HI_ID_MCF: *r = {1, 8}; return true;
-        case HI_ID_AI: *r = {1, 15}; return !as_sink;
-        case HI_ID_AO: *r = {2, 2}; return as_sink;
-        case HI_ID_AENC: *r = {0, 31}; return as_sink;
-        case HI_ID_ADEC: *r = {0, 31}; return !as_sink;
-        default: return false;
-    }
+AudioReceiver* audio_receiver_of(MOD_ID_E module) {
+    const UnitDescriptor* u = unit_of(module);
+    return u && u->audio_receiver ? u->audio_receiver() : nullptr;
 }
 
-bool is_audio(MOD_ID_E mod) { return mod == HI_ID_AI || mod == HI_ID_AO || mod == HI_ID_AENC || mod == HI_ID_ADEC; }
+bool carries_sound(MOD_ID_E module) {
+    const UnitDescriptor* u = unit_of(module);
+    return u && u->sound;
+}
 
-// Sound goes from an input to an encoder or an output, or from a decoder to
-// an output; pictures never meet sound.
+// Pictures never meet sound; a sink takes sound only from the units its
+// descriptor names.
 bool pair_allowed(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
-    if (!is_audio(source.enModId) && !is_audio(sink.enModId)) return true;
-    if (source.enModId == HI_ID_AI) return sink.enModId == HI_ID_AENC || sink.enModId == HI_ID_AO;
-    return source.enModId == HI_ID_ADEC && sink.enModId == HI_ID_AO;
+    if (!carries_sound(source.enModId) && !carries_sound(sink.enModId)) return true;
+    const UnitDescriptor* s = unit_of(sink.enModId);
+    if (!s) return false;
+    for (int from : s->sound_from)
+        if (from == int(source.enModId)) return true;
+    return false;
 }
 
 }  // namespace
@@ -75,35 +54,14 @@ bool same_chn(const MPP_CHN_S& a, const MPP_CHN_S& b) {
     return a.enModId == b.enModId && a.s32DevId == b.s32DevId && a.s32ChnId == b.s32ChnId;
 }
 
-void register_receiver(MOD_ID_E module, Receiver* receiver) {
-    Graph& g = graph();
-    std::lock_guard<std::mutex> l(g.lock);
-    if (receiver)
-        g.receivers[module] = receiver;
-    else
-        g.receivers.erase(module);
-}
-
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink) {
     if (chn == nullptr) {
         std::fprintf(stderr, "[SYS] bind address is null\n");
         return HI_ERR_SYS_NULL_PTR;
     }
-    Range r;
-    if (!range_of(chn->enModId, as_sink, &r) || chn->s32DevId < 0 || chn->s32DevId > r.dev_max ||
-        chn->s32ChnId < 0 || chn->s32ChnId > r.chn_max) {
-        return HI_ERR_SYS_ILLEGAL_PARAM;
-    }
-    return HI_SUCCESS;
-}
-
-void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver) {
-    Graph& g = graph();
-    std::lock_guard<std::mutex> l(g.lock);
-    if (receiver)
-        g.audio_receivers[module] = receiver;
-    else
-        g.audio_receivers.erase(module);
+    const UnitDescriptor* u = unit_of(chn->enModId);
+    const AddressRange* range = u ? (as_sink ? &u->sink : &u->source) : nullptr;
+    return range && range->contains(chn->s32DevId, chn->s32ChnId) ? HI_SUCCESS : HI_ERR_SYS_ILLEGAL_PARAM;
 }
 
 HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
@@ -119,11 +77,10 @@ HI_S32 bind(const MPP_CHN_S& source, const MPP_CHN_S& sink) {
         }
         b = std::make_shared<Binding>(Binding{source, sink, ++g.bindings_made});
         g.bindings.push_back(b);
-        auto r = g.receivers.find(sink.enModId);
-        if (r == g.receivers.end()) return HI_SUCCESS;
+        receiver = receiver_of(g, sink.enModId);
+        if (!receiver) return HI_SUCCESS;
         auto pic = g.latest.find(key_of(source));
         if (pic != g.latest.end()) latest = pic->second;
-        receiver = r->second;
         ++b->in_flight;
     }
     receiver->rebound(sink, latest);
@@ -179,26 +136,44 @@ void clear_bindings() {
     });
 }
 
-void deliver(const MPP_CHN_S& source, const PictureRef& picture) {
+std::array<int64_t, 3> chn_args(const MPP_CHN_S* c) {
+    if (!c) return {-1, -1, -1};
+    return {c->enModId, c->s32DevId, c->s32ChnId};
+}
+
+namespace {
+
+// Hands `picture` to the sinks bound to `source`; with `only_if_bound`, does
+// nothing at all when there are none. Whether any sink was bound.
+bool hand_on(const MPP_CHN_S& source, const PictureRef& picture, bool only_if_bound) {
     Graph& g = graph();
     std::vector<std::pair<std::shared_ptr<Binding>, Receiver*>> targets;
+    bool bound = false;
     {
         std::lock_guard<std::mutex> l(g.lock);
-        g.latest[key_of(source)] = picture;
         for (const auto& b : g.bindings) {
             if (!same_chn(b->source, source)) continue;
-            auto r = g.receivers.find(b->sink.enModId);
-            if (r == g.receivers.end()) continue;
+            bound = true;
+            Receiver* r = receiver_of(g, b->sink.enModId);
+            if (!r) continue;
             ++b->in_flight;
-            targets.emplace_back(b, r->second);
+            targets.emplace_back(b, r);
         }
+        if (bound || !only_if_bound) g.latest[key_of(source)] = picture;
     }
     for (auto& [b, receiver] : targets) {
         receiver->receive(b->sink, picture);
         std::lock_guard<std::mutex> l(g.lock);
         if (--b->in_flight == 0) g.idle.notify_all();
     }
+    return bound;
 }
+
+}  // namespace
+
+void deliver(const MPP_CHN_S& source, const PictureRef& picture) { hand_on(source, picture, false); }
+
+bool deliver_if_bound(const MPP_CHN_S& source, const PictureRef& picture) { return hand_on(source, picture, true); }
 
 uint64_t binding_mark() {
     Graph& g = graph();
@@ -213,10 +188,10 @@ size_t deliver_audio(const MPP_CHN_S& source, const AudioRef& frame, bool wait, 
         std::lock_guard<std::mutex> l(g.lock);
         for (const auto& b : g.bindings) {
             if (!same_chn(b->source, source) || b->mark > mark) continue;
-            auto r = g.audio_receivers.find(b->sink.enModId);
-            if (r == g.audio_receivers.end()) continue;
+            AudioReceiver* r = audio_receiver_of(b->sink.enModId);
+            if (!r) continue;
             ++b->in_flight;
-            targets.emplace_back(b, r->second);
+            targets.emplace_back(b, r);
         }
     }
     for (auto& [b, receiver] : targets) {
@@ -232,8 +207,7 @@ void hand_to(const MPP_CHN_S& sink, const PictureRef& picture) {
     {
         Graph& g = graph();
         std::lock_guard<std::mutex> l(g.lock);
-        auto r = g.receivers.find(sink.enModId);
-        if (r != g.receivers.end()) receiver = r->second;
+        receiver = receiver_of(g, sink.enModId);
     }
     if (receiver) receiver->receive(sink, picture);
 }

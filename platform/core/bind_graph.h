@@ -2,6 +2,7 @@
 // produces is handed to the sink channel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -26,9 +27,6 @@ public:
     }
 };
 
-// A null receiver takes the module's receiver away.
-void register_receiver(MOD_ID_E module, Receiver* receiver);
-
 // A unit that takes sound at its sink channels. Sound is never replayed: a
 // new binding carries only what the source produces after it.
 class AudioReceiver {
@@ -40,11 +38,11 @@ public:
     virtual void receive_audio(const MPP_CHN_S& sink, const AudioRef& frame, bool wait) = 0;
 };
 
-// A null receiver takes the module's receiver away.
-void register_audio_receiver(MOD_ID_E module, AudioReceiver* receiver);
-
 // Checks a bind address; 0 or the SYS error code.
 HI_S32 check_address(const MPP_CHN_S* chn, bool as_sink);
+// An address as the call trace records it: module, device, channel; -1 each
+// for a missing one.
+std::array<int64_t, 3> chn_args(const MPP_CHN_S* chn);
 
 // Binds, and hands the sink the source's latest picture at once (or tells it
 // that the source has none yet).
@@ -57,6 +55,9 @@ void clear_bindings();
 
 // Hands a picture produced at `source` to every sink bound to it.
 void deliver(const MPP_CHN_S& source, const PictureRef& picture);
+// The same for a source that keeps its pictures itself while nothing is bound
+// to it: false, and the picture untouched by the graph, when nothing is.
+bool deliver_if_bound(const MPP_CHN_S& source, const PictureRef& picture);
 // A mark of the bindings made so far. Sound is tagged with the mark read when
 // it was produced, so a binding made after that never carries it.
 uint64_t binding_mark();

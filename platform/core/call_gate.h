@@ -1,9 +1,11 @@
-// The entry of every HI_MPI_* call: fault injection and the call trace.
+// The entry of every HI_MPI_* call and every driver request: the fault list
+// and the call trace.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hi_types.h"
@@ -11,6 +13,13 @@
 namespace mpi::core {
 
 using CallArgs = std::initializer_list<int64_t>;
+
+// One call as the trace records it.
+struct TracedCall {
+    std::string name;            // e.g. "HI_MPI_SYS_Bind"
+    std::vector<int64_t> args;   // the scalar arguments, records flattened
+    int32_t result;
+};
 
 // Counts the call when a fault is armed for this name, and returns the code
 // to answer with instead of running the call.

@@ -6,22 +6,10 @@
 #include <chrono>
 #include <set>
 
-#include "mpi_test.h"
-
 namespace mpi::core {
 namespace {
 
 constexpr int kUnits = 4;
-
-struct VirtualTime {
-    std::atomic<bool> on{false};
-    std::atomic<int64_t> ns{0};
-};
-
-VirtualTime& virtual_time(ClockUnit unit) {
-    static VirtualTime* t = new VirtualTime[kUnits];  // never destroyed: threads may outlive exit()
-    return t[int(unit)];
-}
 
 // The running tickers, to wake when a test moves a virtual time.
 struct Running {
@@ -44,6 +32,11 @@ int64_t real_ns() {
 constexpr int64_t kLongestSleepNs = 50'000'000;
 
 }  // namespace
+
+VirtualTime& virtual_time(ClockUnit unit) {
+    static VirtualTime* t = new VirtualTime[kUnits];  // never destroyed: threads may outlive exit()
+    return t[int(unit)];
+}
 
 int64_t clock_now_ns(ClockUnit unit) {
     const VirtualTime& v = virtual_time(unit);
@@ -132,19 +125,3 @@ void Ticker::run(int64_t period_ns, bool tick_at_start, int64_t start) {
 }
 
 }  // namespace mpi::core
-
-namespace mpi_test {
-
-void virtual_clock(ClockUnit unit, bool on) {
-    auto& v = mpi::core::virtual_time(unit);
-    v.ns = 0;
-    v.on = on;
-    mpi::core::Ticker::time_moved(unit);
-}
-
-void advance_clock(ClockUnit unit, int64_t microseconds) {
-    mpi::core::virtual_time(unit).ns += microseconds * 1000;
-    mpi::core::Ticker::time_moved(unit);
-}
-
-}  // namespace mpi_test

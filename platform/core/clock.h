@@ -31,6 +31,14 @@ constexpr LateWake late_wake_of(ClockUnit unit) {
 // The unit's time, in nanoseconds.
 int64_t clock_now_ns(ClockUnit unit);
 
+// A unit's virtual time, which the test side switches on and moves (then
+// wakes the unit's tickers: Ticker::time_moved).
+struct VirtualTime {
+    std::atomic<bool> on{false};
+    std::atomic<int64_t> ns{0};
+};
+VirtualTime& virtual_time(ClockUnit unit);
+
 class Ticker {
 public:
     explicit Ticker(ClockUnit unit) : unit_(unit) {}

@@ -7,55 +7,37 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include "core/call_gate.h"
+#include "core/device_seam.h"
+#include "core/lasting.h"
+#include "core/unit.h"
 #include "hi_device.h"
-
-namespace mpi::mem {
-core::FakeDevice* mem_device();  // the model's "/dev/mem"
-}  // namespace mpi::mem
 
 namespace mpi::core {
 
+Seam& seam() { return lasting<Seam>(); }
+
 namespace {
 
-// Fake descriptors live far above anything the process opens for real.
-constexpr int kFirstFakeFd = 1 << 20;
-
-struct Node {
-    FakeDevice* device;
-    bool present = true;
-};
-
-struct Registry {
-    Registry();
-    std::mutex lock;
-    std::map<std::string, Node> nodes;
-    std::map<int, std::string> open_fds;   // fake fd -> path
-    std::map<void*, std::pair<FakeDevice*, int>> mappings;  // fake mappings: device, map count
-    int next_fd = kFirstFakeFd;
-};
-
-// The platform's nodes are never opened for real: without a registered
-// driver they are missing, and /dev/mem always goes to the model's memory.
-Registry::Registry() {
-    for (const char* path : {"/dev/hi_mipi", "/dev/hi_mipi_tx", "/dev/acodec"}) nodes[path] = {nullptr, false};
-    nodes["/dev/mem"] = {mem::mem_device(), true};
-}
-
-Registry& registry() {
-    static Registry& r = *new Registry;  // never destroyed: threads may outlive exit()
-    return r;
+// The driver behind a platform node; null for any other path.
+const UnitDescriptor* driver_at(const char* path) {
+    if (!path) return nullptr;
+    for (const UnitDescriptor* u : units())
+        if (u->device_node && std::strcmp(u->device_node, path) == 0) return u;
+    return nullptr;
 }
 
 FakeDevice* device_of_fd(int fd) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> l(r.lock);
-    auto it = r.open_fds.find(fd);
-    if (it == r.open_fds.end()) return nullptr;
-    return r.nodes[it->second].device;
+    Seam& s = seam();
+    std::lock_guard<std::mutex> l(s.lock);
+    auto it = s.open_fds.find(fd);
+    return it == s.open_fds.end() ? nullptr : it->second->device();
 }
 
 }  // namespace
@@ -67,30 +49,31 @@ void* FakeDevice::mmap(size_t, int, int, off_t) {
 
 int FakeDevice::munmap(void*, size_t) { return 0; }
 
-void register_fake_device(const char* path, FakeDevice* device) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> l(r.lock);
-    r.nodes[path] = {device, device != nullptr};
+int request_result(int error) {
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
 }
 
-void set_fake_device_present(const char* path, bool present) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> l(r.lock);
-    auto it = r.nodes.find(path);
-    if (it != r.nodes.end()) it->second.present = present && it->second.device != nullptr;
+std::string requests_of(const char* node) { return "ioctl " + std::string(node) + " "; }
+
+std::string request_name(const char* node, int nr) { return requests_of(node) + std::to_string(nr); }
+
+std::string request_name(const char* node, int nr, int32_t value) {
+    return request_name(node, nr) + " " + std::to_string(value);
 }
 
-int open_fake_descriptors(const char* path) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> l(r.lock);
-    int n = 0;
-    for (const auto& [fd, p] : r.open_fds) n += (p == path);
-    return n;
+std::optional<int> request_fault(const char* node, int nr) { return injected_fault(request_name(node, nr).c_str()); }
+
+std::optional<int> request_fault(const char* node, int nr, int32_t value) {
+    const auto any = request_fault(node, nr);
+    const auto this_value = injected_fault(request_name(node, nr, value).c_str());
+    return any ? any : this_value;
 }
 
 }  // namespace mpi::core
 
-using mpi::core::registry;
+using mpi::core::seam;
 
 extern "C" int mpi_dev_open(const char* path, int flags, ...) {
     mode_t mode = 0;
@@ -100,24 +83,20 @@ extern "C" int mpi_dev_open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(ap, int));
         va_end(ap);
     }
-    auto& r = registry();
-    mpi::core::FakeDevice* device = nullptr;
+    const mpi::core::UnitDescriptor* driver = mpi::core::driver_at(path);
+    if (!driver) return ::open(path, flags, mode);
+    auto& s = seam();
     {
-        std::lock_guard<std::mutex> l(r.lock);
-        auto it = path ? r.nodes.find(path) : r.nodes.end();
-        if (it != r.nodes.end()) {
-            if (!it->second.present) {
-                errno = ENOENT;
-                return -1;
-            }
-            device = it->second.device;
+        std::lock_guard<std::mutex> l(s.lock);
+        if (s.absent.count(path)) {
+            errno = ENOENT;
+            return -1;
         }
     }
-    if (!device) return ::open(path, flags, mode);
-    if (device->open(flags) != 0) return -1;
-    std::lock_guard<std::mutex> l(r.lock);
-    const int fd = r.next_fd++;
-    r.open_fds[fd] = path;
+    if (driver->device()->open(flags) != 0) return -1;
+    std::lock_guard<std::mutex> l(s.lock);
+    const int fd = s.next_fd++;
+    s.open_fds[fd] = driver;
     return fd;
 }
 
@@ -127,14 +106,14 @@ extern "C" int mpi_dev_ioctl(int fd, unsigned long request, void* arg) {
 }
 
 extern "C" int mpi_dev_close(int fd) {
-    auto& r = registry();
+    auto& s = seam();
     mpi::core::FakeDevice* device = nullptr;
     {
-        std::lock_guard<std::mutex> l(r.lock);
-        auto it = r.open_fds.find(fd);
-        if (it != r.open_fds.end()) {
-            device = r.nodes[it->second].device;
-            r.open_fds.erase(it);
+        std::lock_guard<std::mutex> l(s.lock);
+        auto it = s.open_fds.find(fd);
+        if (it != s.open_fds.end()) {
+            device = it->second->device();
+            s.open_fds.erase(it);
         }
     }
     if (!device) return ::close(fd);
@@ -147,8 +126,8 @@ extern "C" void* mpi_dev_mmap(void* addr, size_t length, int prot, int flags, in
     if (!d) return ::mmap(addr, length, prot, flags, fd, offset);
     void* p = d->mmap(length, prot, flags, offset);
     if (p != MAP_FAILED) {
-        std::lock_guard<std::mutex> l(registry().lock);
-        auto& m = registry().mappings[p];
+        std::lock_guard<std::mutex> l(seam().lock);
+        auto& m = seam().mappings[p];
         m.first = d;
         ++m.second;
     }
@@ -158,11 +137,11 @@ extern "C" void* mpi_dev_mmap(void* addr, size_t length, int prot, int flags, in
 extern "C" int mpi_dev_munmap(void* addr, size_t length) {
     mpi::core::FakeDevice* d = nullptr;
     {
-        std::lock_guard<std::mutex> l(registry().lock);
-        auto it = registry().mappings.find(addr);
-        if (it != registry().mappings.end()) {
+        std::lock_guard<std::mutex> l(seam().lock);
+        auto it = seam().mappings.find(addr);
+        if (it != seam().mappings.end()) {
             d = it->second.first;
-            if (--it->second.second == 0) registry().mappings.erase(it);
+            if (--it->second.second == 0) seam().mappings.erase(it);
         }
     }
     if (!d) return ::munmap(addr, length);

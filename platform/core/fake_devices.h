@@ -1,9 +1,14 @@
-// In-process stand-ins for the platform's kernel drivers under /dev.
+// The device seam: in-process stand-ins for the platform's kernel drivers
+// under /dev, one per driver unit of the table. A node the test side marks
+// absent fails to open with ENOENT, as a missing node would.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace mpi::core {
 
@@ -18,24 +23,17 @@ public:
     virtual int munmap(void* addr, size_t length);
 };
 
-// Routes opens of `path` to `device`. A device marked absent makes its open
-// fail with ENOENT, as a missing node would.
-void register_fake_device(const char* path, FakeDevice* device);
-void set_fake_device_present(const char* path, bool present);
+// What a request answers: 0, or -1 with errno set to `error`.
+int request_result(int error);
 
-// The one instance of a driver, registered at `path` on first use and never
-// destroyed (threads may still call it while the process exits).
-template <class Driver>
-Driver& loaded_driver(const char* path) {
-    static Driver* const d = [path] {
-        auto* drv = new Driver;
-        register_fake_device(path, drv);
-        return drv;
-    }();
-    return *d;
-}
-
-// The open descriptors of fake devices (for tests that check for leaks).
-int open_fake_descriptors(const char* path);
+// Driver requests go through the call gate's fault list, under the names
+// below: request number `nr` at `node`, and the same carrying the integer
+// argument `value`; every one of them begins with requests_of(node). The
+// errno an armed fault answers the request with.
+std::string requests_of(const char* node);
+std::string request_name(const char* node, int nr);
+std::string request_name(const char* node, int nr, int32_t value);
+std::optional<int> request_fault(const char* node, int nr);
+std::optional<int> request_fault(const char* node, int nr, int32_t value);
 
 }  // namespace mpi::core

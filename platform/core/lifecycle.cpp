@@ -1,43 +1,29 @@
-#include "lifecycle.h"
+#include "core/lifecycle.h"
 
+#include <algorithm>
 #include <atomic>
-#include <map>
-#include <mutex>
 
 namespace mpi::core {
 namespace {
 
 std::atomic<bool> g_running{false};
 
-struct Hooks {
-    std::mutex lock;
-    std::multimap<int, std::function<void()>> hooks;
-};
-
-Hooks& hooks() {
-    static Hooks& h = *new Hooks;  // never destroyed: threads may outlive exit()
-    return h;
-}
-
 }  // namespace
 
 bool sys_running() { return g_running.load(std::memory_order_acquire); }
 void set_sys_running(bool running) { g_running.store(running, std::memory_order_release); }
 
-void on_sys_exit(int order, std::function<void()> shutdown) {
-    Hooks& h = hooks();
-    std::lock_guard<std::mutex> l(h.lock);
-    h.hooks.emplace(order, std::move(shutdown));
+std::vector<const UnitDescriptor*> exit_sequence() {
+    std::vector<const UnitDescriptor*> out;
+    for (const UnitDescriptor* u : units())
+        if (u->shut_down) out.push_back(u);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const UnitDescriptor* a, const UnitDescriptor* b) { return a->exit_order < b->exit_order; });
+    return out;
 }
 
-void run_sys_exit_hooks() {
-    std::multimap<int, std::function<void()>> copy;
-    {
-        Hooks& h = hooks();
-        std::lock_guard<std::mutex> l(h.lock);
-        copy = h.hooks;
-    }
-    for (auto& [order, hook] : copy) hook();
+void shut_down_units() {
+    for (const UnitDescriptor* u : exit_sequence()) u->shut_down();
 }
 
 }  // namespace mpi::core

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "core/lasting.h"
+
 namespace mpi::core {
 namespace {
 
@@ -22,10 +24,7 @@ struct Memory {
     uint8_t* registers = nullptr;         // lazily committed register space
 };
 
-Memory& memory() {
-    static Memory& m = *new Memory;  // never destroyed: threads may outlive exit()
-    return m;
-}
+Memory& memory() { return lasting<Memory>(); }
 
 void* reserve(size_t size) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -6,18 +6,16 @@ extern "C" {
 
 namespace mpi::core {
 
-Scaler::~Scaler() { sws_freeContext(context_); }
-
 void Scaler::scale(const Picture& src, const ImageView& dst) {
-    context_ = sws_getCachedContext(context_, static_cast<int>(src.width), static_cast<int>(src.height),
+    SwsContext* sws = cached_scaler(context_, static_cast<int>(src.width), static_cast<int>(src.height),
                                     AV_PIX_FMT_YUV420P, static_cast<int>(dst.width), static_cast<int>(dst.height),
-                                    AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-    if (!context_) return;
+                                    AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR);
+    if (!sws) return;
     const int src_stride[3] = {static_cast<int>(src.stride[0]), static_cast<int>(src.stride[1]),
                                static_cast<int>(src.stride[2])};
     const int dst_stride[3] = {static_cast<int>(dst.stride[0]), static_cast<int>(dst.stride[1]),
                                static_cast<int>(dst.stride[2])};
-    sws_scale(context_, src.plane, src_stride, 0, static_cast<int>(src.height), dst.plane, dst_stride);
+    sws_scale(sws, src.plane, src_stride, 0, static_cast<int>(src.height), dst.plane, dst_stride);
 }
 
 PictureRef Scaler::scaled(const PictureRef& src, uint32_t width, uint32_t height) {

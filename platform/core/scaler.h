@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
+#include "libav.h"
 #include "picture.h"
-
-struct SwsContext;
 
 namespace mpi::core {
 
@@ -14,18 +13,13 @@ namespace mpi::core {
 // of one size to one target size sets the context up once.
 class Scaler {
 public:
-    Scaler() = default;
-    Scaler(const Scaler&) = delete;
-    Scaler& operator=(const Scaler&) = delete;
-    ~Scaler();
-
     // Scales the whole of `src` into the whole of `dst`.
     void scale(const Picture& src, const ImageView& dst);
     // `src` at width x height: `src` itself when it already has that size.
     PictureRef scaled(const PictureRef& src, uint32_t width, uint32_t height);
 
 private:
-    SwsContext* context_ = nullptr;
+    SwsPtr context_;
 };
 
 }  // namespace mpi::core

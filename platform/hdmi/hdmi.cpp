@@ -3,8 +3,9 @@
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
-#include "hi_hdmi.h"
-#include "mpi_test_vo.h"
+#include "core/unit.h"
+#include "hdmi/unit.h"
+#include "units.h"
 
 using namespace mpi::core;
 
@@ -33,23 +34,6 @@ HI_HDMI_ATTR_S default_attr() {
     return a;
 }
 
-struct Hdmi {
-    std::mutex lock;
-    mpi_test::HdmiState s;
-};
-
-Hdmi& unit() {
-    static Hdmi* made = [] {
-        auto* h = new Hdmi;
-        on_sys_exit(kExitHdmi, [] {
-            std::lock_guard<std::mutex> l(unit().lock);
-            unit().s = mpi_test::HdmiState{};
-        });
-        return h;
-    }();
-    return *made;
-}
-
 bool valid_bool(HI_BOOL b) { return b == HI_FALSE || b == HI_TRUE; }
 
 bool valid(const HI_HDMI_ATTR_S& a) {
@@ -70,15 +54,27 @@ HI_S32 with_hdmi(HI_HDMI_ID_E id, Body&& body) {
     if (id != HI_HDMI_ID_0) return err(HI_ERRNO_INVALID_DEVID);
     if (!sys_running()) return err(HI_ERRNO_NOT_READY);
     std::lock_guard<std::mutex> l(unit().lock);
-    if (!unit().s.initialised) return err(HI_ERRNO_NOT_READY);
-    return body(unit().s);
+    if (!unit().initialised) return err(HI_ERRNO_NOT_READY);
+    return body(unit());
 }
 
 }  // namespace
+
+Hdmi& unit() { return core::lasting<Hdmi>(); }
+
+const UnitDescriptor descriptor{
+    .name = "HDMI",
+    .module = HI_ID_HDMI,
+    .exit_order = 60,
+    .shut_down = [] {
+        std::lock_guard<std::mutex> l(unit().lock);
+        unit().reset();
+    },
+};
+
 }  // namespace mpi::hdmi
 
 using namespace mpi::hdmi;
-using mpi_test::HdmiState;
 
 extern "C" {
 
@@ -86,8 +82,8 @@ HI_S32 HI_MPI_HDMI_Init(HI_VOID) {
     return gate("HI_MPI_HDMI_Init", {}, []() -> HI_S32 {
         if (!sys_running()) return err(HI_ERRNO_NOT_READY);
         std::lock_guard<std::mutex> l(unit().lock);
-        if (!unit().s.initialised) unit().s.attr = default_attr();
-        unit().s.initialised = true;
+        if (!unit().initialised) unit().attr = default_attr();
+        unit().initialised = true;
         return HI_SUCCESS;
     });
 }
@@ -96,16 +92,16 @@ HI_S32 HI_MPI_HDMI_DeInit(HI_VOID) {
     return gate("HI_MPI_HDMI_DeInit", {}, []() -> HI_S32 {
         if (!sys_running()) return err(HI_ERRNO_NOT_READY);
         std::lock_guard<std::mutex> l(unit().lock);
-        if (!unit().s.initialised) return err(HI_ERRNO_NOT_READY);
-        if (unit().s.open) return err(HI_ERRNO_BUSY);
-        unit().s = HdmiState{};
+        if (!unit().initialised) return err(HI_ERRNO_NOT_READY);
+        if (unit().open) return err(HI_ERRNO_BUSY);
+        unit().reset();
         return HI_SUCCESS;
     });
 }
 
 HI_S32 HI_MPI_HDMI_Open(HI_HDMI_ID_E id) {
     return gate("HI_MPI_HDMI_Open", {id}, [&]() -> HI_S32 {
-        return with_hdmi(id, [](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [](Hdmi& s) -> HI_S32 {
             if (s.open) return err(HI_ERRNO_EXIST);
             s.open = true;  // with the attributes it had when last closed
             return HI_SUCCESS;
@@ -115,7 +111,7 @@ HI_S32 HI_MPI_HDMI_Open(HI_HDMI_ID_E id) {
 
 HI_S32 HI_MPI_HDMI_Close(HI_HDMI_ID_E id) {
     return gate("HI_MPI_HDMI_Close", {id}, [&]() -> HI_S32 {
-        return with_hdmi(id, [](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [](Hdmi& s) -> HI_S32 {
             if (!s.open) return err(HI_ERRNO_UNEXIST);
             s.started = false;
             s.open = false;
@@ -127,7 +123,7 @@ HI_S32 HI_MPI_HDMI_Close(HI_HDMI_ID_E id) {
 HI_S32 HI_MPI_HDMI_GetAttr(HI_HDMI_ID_E id, HI_HDMI_ATTR_S* attr) {
     return gate("HI_MPI_HDMI_GetAttr", {id}, [&]() -> HI_S32 {
         if (!attr) return err(HI_ERRNO_NULL_PTR);
-        return with_hdmi(id, [&](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [&](Hdmi& s) -> HI_S32 {
             if (!s.open) return err(HI_ERRNO_UNEXIST);
             *attr = s.attr;
             return HI_SUCCESS;
@@ -138,7 +134,7 @@ HI_S32 HI_MPI_HDMI_GetAttr(HI_HDMI_ID_E id, HI_HDMI_ATTR_S* attr) {
 HI_S32 HI_MPI_HDMI_SetAttr(HI_HDMI_ID_E id, const HI_HDMI_ATTR_S* attr) {
     return gate("HI_MPI_HDMI_SetAttr", {id, attr ? attr->enVideoFmt : -1}, [&]() -> HI_S32 {
         if (!attr) return err(HI_ERRNO_NULL_PTR);
-        return with_hdmi(id, [&](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [&](Hdmi& s) -> HI_S32 {
             if (!s.open) return err(HI_ERRNO_UNEXIST);
             if (!valid(*attr)) return err(HI_ERRNO_ILLEGAL_PARAM);
             s.attr = *attr;
@@ -149,7 +145,7 @@ HI_S32 HI_MPI_HDMI_SetAttr(HI_HDMI_ID_E id, const HI_HDMI_ATTR_S* attr) {
 
 HI_S32 HI_MPI_HDMI_Start(HI_HDMI_ID_E id) {
     return gate("HI_MPI_HDMI_Start", {id}, [&]() -> HI_S32 {
-        return with_hdmi(id, [](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [](Hdmi& s) -> HI_S32 {
             if (!s.open) return err(HI_ERRNO_UNEXIST);
             s.started = true;
             return HI_SUCCESS;
@@ -159,7 +155,7 @@ HI_S32 HI_MPI_HDMI_Start(HI_HDMI_ID_E id) {
 
 HI_S32 HI_MPI_HDMI_Stop(HI_HDMI_ID_E id) {
     return gate("HI_MPI_HDMI_Stop", {id}, [&]() -> HI_S32 {
-        return with_hdmi(id, [](HdmiState& s) -> HI_S32 {
+        return with_hdmi(id, [](Hdmi& s) -> HI_S32 {
             if (!s.open) return err(HI_ERRNO_UNEXIST);
             s.started = false;
             return HI_SUCCESS;
@@ -168,8 +164,3 @@ HI_S32 HI_MPI_HDMI_Stop(HI_HDMI_ID_E id) {
 }
 
 }  // extern "C"
-
-mpi_test::HdmiState mpi_test::hdmi_state() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    return unit().s;
-}

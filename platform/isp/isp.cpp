@@ -11,45 +11,26 @@
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
-#include "hi_isp.h"
+#include "core/unit.h"
 #include "isp/registration.h"
-#include "mpi_test_isp.h"
+#include "isp/unit.h"
+#include "units.h"
 
 using namespace mpi::core;
 
 namespace mpi::isp {
 namespace {
 
-using mpi_test::IspStage;
-
 constexpr auto kFramePeriod = std::chrono::milliseconds(33);
 constexpr int kSwitchFrames = 2;  // frames a switch takes
 
-struct Pipe {
-    std::string sensor;
-    int bus = -1;
-    bool ae = false, awb = false;
-    IspStage stage = IspStage::kIdle;
-    bool attr_set = false;
-    ISP_PUB_ATTR_S attr{};
-    bool exit = false;        // asks the running loop to return
-    bool wdr_done = true, res_done = true;
-    int switch_frames = 0;    // frames until the pending switch finishes
-    bool hold_switch = false;
-};
+}  // namespace
 
-struct Isp {
-    std::mutex lock;
-    std::condition_variable wake;
-    Pipe pipe[ISP_MAX_PIPE_NUM];
-};
-
-Isp& unit() {
-    static Isp& s = *new Isp;  // never destroyed: threads may outlive exit()
-    return s;
-}
+Isp& unit() { return core::lasting<Isp>(); }
 
 bool valid_pipe(VI_PIPE p) { return p >= 0 && p < ISP_MAX_PIPE_NUM; }
+
+namespace {
 
 // An algorithm library record naming the given library for the pipe.
 bool names_lib(const ALG_LIB_S* lib, VI_PIPE pipe, const char* name) {
@@ -67,26 +48,20 @@ bool valid_pub_attr(const ISP_PUB_ATTR_S& a) {
 }
 
 // Ends every pipe's ISP: running loops return, contexts and registrations go.
-void shutdown_unit() {
+void shut_down() {
     Isp& s = unit();
     std::lock_guard<std::mutex> l(s.lock);
     for (Pipe& p : s.pipe) {
-        const bool running = p.stage == IspStage::kRunning;
+        const bool running = p.stage == Stage::kRunning;
         p = Pipe{};
         p.exit = running;
     }
     s.wake.notify_all();
 }
 
-void ensure_exit_hook() {
-    static std::once_flag once;
-    std::call_once(once, [] { on_sys_exit(kExitIsp, shutdown_unit); });
-}
-
 HI_S32 check(VI_PIPE pipe) {
     if (!valid_pipe(pipe)) return HI_ERR_ISP_ILLEGAL_PARAM;
     if (!sys_running()) return HI_ERR_ISP_NOT_READY;
-    ensure_exit_hook();
     return HI_SUCCESS;
 }
 
@@ -122,7 +97,7 @@ HI_S32 unregister_sensor(VI_PIPE pipe, const char* sensor, const ALG_LIB_S* ae, 
     std::lock_guard<std::mutex> l(unit().lock);
     Pipe& p = unit().pipe[pipe];
     if (p.sensor != sensor) return HI_ERR_ISP_UNEXIST;
-    if (p.stage != IspStage::kIdle) return HI_ERR_ISP_BUSY;  // the ISP still uses the sensor
+    if (p.stage != Stage::kIdle) return HI_ERR_ISP_BUSY;  // the ISP still uses the sensor
     p.sensor.clear();
     p.bus = -1;
     return HI_SUCCESS;
@@ -136,10 +111,20 @@ HI_S32 set_sensor_bus(VI_PIPE pipe, const char* sensor, uint8_t bus) {
     return HI_SUCCESS;
 }
 
+const UnitDescriptor descriptor{
+    .name = "ISP",
+    .module = HI_ID_ISP,
+    .exit_order = 70,
+    .shut_down = shut_down,
+    .reset = [] {
+        std::lock_guard<std::mutex> l(unit().lock);
+        unit().sensor_registers.clear();
+    },
+};
+
 }  // namespace mpi::isp
 
 using namespace mpi::isp;
-using mpi_test::IspStage;
 
 extern "C" {
 
@@ -149,8 +134,8 @@ HI_S32 HI_MPI_ISP_MemInit(VI_PIPE pipe) {
         std::lock_guard<std::mutex> l(unit().lock);
         Pipe& p = unit().pipe[pipe];
         if (p.sensor.empty()) return HI_ERR_ISP_NOT_CONFIG;
-        if (p.stage != IspStage::kIdle) return HI_ERR_ISP_EXIST;
-        p.stage = IspStage::kMemInit;
+        if (p.stage != Stage::kIdle) return HI_ERR_ISP_EXIST;
+        p.stage = Stage::kMemInit;
         p.attr_set = false;
         p.exit = false;
         p.wdr_done = p.res_done = true;
@@ -168,13 +153,13 @@ HI_S32 HI_MPI_ISP_SetPubAttr(VI_PIPE pipe, const ISP_PUB_ATTR_S* attr) {
                     if (!valid_pub_attr(*attr)) return HI_ERR_ISP_ILLEGAL_PARAM;
                     std::lock_guard<std::mutex> l(unit().lock);
                     Pipe& p = unit().pipe[pipe];
-                    if (p.stage == IspStage::kIdle) return HI_ERR_ISP_NOT_PERM;
-                    if (p.stage == IspStage::kInitialised || p.stage == IspStage::kRunning) {
+                    if (p.stage == Stage::kIdle) return HI_ERR_ISP_NOT_PERM;
+                    if (p.stage == Stage::kInitialised || p.stage == Stage::kRunning) {
                         // A working ISP switches to the new mode over the next frames.
                         (attr->enWDRMode != p.attr.enWDRMode ? p.wdr_done : p.res_done) = false;
                         p.switch_frames = kSwitchFrames;
                     } else {
-                        p.stage = IspStage::kAttrSet;
+                        p.stage = Stage::kAttrSet;
                     }
                     p.attr = *attr;
                     p.attr_set = true;
@@ -188,7 +173,7 @@ HI_S32 HI_MPI_ISP_GetPubAttr(VI_PIPE pipe, ISP_PUB_ATTR_S* attr) {
         if (HI_S32 r = check(pipe)) return r;
         std::lock_guard<std::mutex> l(unit().lock);
         const Pipe& p = unit().pipe[pipe];
-        if (p.stage == IspStage::kIdle) return HI_ERR_ISP_NOT_PERM;
+        if (p.stage == Stage::kIdle) return HI_ERR_ISP_NOT_PERM;
         if (!p.attr_set) return HI_ERR_ISP_NOT_CONFIG;
         *attr = p.attr;
         return HI_SUCCESS;
@@ -200,10 +185,10 @@ HI_S32 HI_MPI_ISP_Init(VI_PIPE pipe) {
         if (HI_S32 r = check(pipe)) return r;
         std::lock_guard<std::mutex> l(unit().lock);
         Pipe& p = unit().pipe[pipe];
-        if (p.stage == IspStage::kIdle) return HI_ERR_ISP_NOT_PERM;
-        if (p.stage == IspStage::kMemInit) return HI_ERR_ISP_NOT_CONFIG;
-        if (p.stage != IspStage::kAttrSet) return HI_ERR_ISP_EXIST;
-        p.stage = IspStage::kInitialised;
+        if (p.stage == Stage::kIdle) return HI_ERR_ISP_NOT_PERM;
+        if (p.stage == Stage::kMemInit) return HI_ERR_ISP_NOT_CONFIG;
+        if (p.stage != Stage::kAttrSet) return HI_ERR_ISP_EXIST;
+        p.stage = Stage::kInitialised;
         return HI_SUCCESS;
     });
 }
@@ -214,9 +199,9 @@ HI_S32 HI_MPI_ISP_Run(VI_PIPE pipe) {
         Isp& s = unit();
         std::unique_lock<std::mutex> l(s.lock);
         Pipe& p = s.pipe[pipe];
-        if (p.stage == IspStage::kRunning) return HI_ERR_ISP_BUSY;
-        if (p.stage != IspStage::kInitialised) return HI_ERR_ISP_NOT_PERM;
-        p.stage = IspStage::kRunning;
+        if (p.stage == Stage::kRunning) return HI_ERR_ISP_BUSY;
+        if (p.stage != Stage::kInitialised) return HI_ERR_ISP_NOT_PERM;
+        p.stage = Stage::kRunning;
         s.wake.notify_all();
         while (!s.wake.wait_for(l, kFramePeriod, [&] { return p.exit; })) {
             if (p.switch_frames > 0 && !p.hold_switch && --p.switch_frames == 0) p.wdr_done = p.res_done = true;
@@ -232,8 +217,8 @@ HI_S32 HI_MPI_ISP_Exit(VI_PIPE pipe) {
         Isp& s = unit();
         std::lock_guard<std::mutex> l(s.lock);
         Pipe& p = s.pipe[pipe];
-        p.exit = p.stage == IspStage::kRunning;
-        p.stage = IspStage::kIdle;
+        p.exit = p.stage == Stage::kRunning;
+        p.stage = Stage::kIdle;
         p.attr_set = false;
         p.switch_frames = 0;
         s.wake.notify_all();
@@ -247,7 +232,7 @@ HI_S32 HI_MPI_ISP_QueryInnerStateInfo(VI_PIPE pipe, ISP_INNER_STATE_INFO_S* info
         if (HI_S32 r = check(pipe)) return r;
         std::lock_guard<std::mutex> l(unit().lock);
         const Pipe& p = unit().pipe[pipe];
-        if (p.stage == IspStage::kIdle) return HI_ERR_ISP_NOT_PERM;
+        if (p.stage == Stage::kIdle) return HI_ERR_ISP_NOT_PERM;
         *info = ISP_INNER_STATE_INFO_S{};
         info->bWDRSwitchFinish = p.wdr_done ? HI_TRUE : HI_FALSE;
         info->bResSwitchFinish = p.res_done ? HI_TRUE : HI_FALSE;
@@ -276,44 +261,3 @@ HI_S32 HI_MPI_AWB_UnRegister(VI_PIPE pipe, ALG_LIB_S* lib) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-IspPipeState isp_pipe(int pipe) {
-    IspPipeState s;
-    if (!valid_pipe(pipe)) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Pipe& p = unit().pipe[pipe];
-    s.sensor = p.sensor;
-    s.bus = p.bus;
-    s.ae = p.ae;
-    s.awb = p.awb;
-    s.stage = p.stage;
-    s.attr_set = p.attr_set;
-    s.attr = p.attr;
-    s.wdr_switch_finished = p.wdr_done;
-    s.res_switch_finished = p.res_done;
-    return s;
-}
-
-bool isp_idle() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    for (const Pipe& p : unit().pipe)
-        if (!p.sensor.empty() || p.ae || p.awb || p.stage != IspStage::kIdle) return false;
-    return true;
-}
-
-void isp_hold_switch(int pipe, bool hold) {
-    if (!valid_pipe(pipe)) return;
-    std::lock_guard<std::mutex> l(unit().lock);
-    unit().pipe[pipe].hold_switch = hold;
-}
-
-bool isp_wait_running(int pipe, int ms) {
-    if (!valid_pipe(pipe)) return false;
-    Isp& s = unit();
-    std::unique_lock<std::mutex> l(s.lock);
-    return s.wake.wait_for(l, std::chrono::milliseconds(ms), [&] { return s.pipe[pipe].stage == IspStage::kRunning; });
-}
-
-}  // namespace mpi_test

@@ -4,11 +4,11 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <tuple>
 
 #include "core/call_gate.h"
 #include "hi_isp.h"
 #include "isp/registration.h"
+#include "isp/unit.h"
 
 using namespace mpi::core;
 
@@ -36,17 +36,6 @@ const char* call_name(int sensor, Op op) {
     return names.at({sensor, op}).c_str();
 }
 
-// The sensors' registers as the write and read operations see them.
-struct Registers {
-    std::mutex lock;
-    std::map<std::tuple<int, VI_PIPE, HI_S32>, HI_S32> values;
-};
-
-Registers& registers() {
-    static Registers& r = *new Registers;  // never destroyed: threads may outlive exit()
-    return r;
-}
-
 template <int S>
 struct Ops {
     static HI_S32 reg(VI_PIPE pipe, ALG_LIB_S* ae, ALG_LIB_S* awb) {
@@ -68,16 +57,16 @@ struct Ops {
     }
     static HI_S32 write_reg(VI_PIPE pipe, HI_S32 addr, HI_S32 data) {
         return gate(call_name(S, kWriteReg), {pipe, addr, data}, [&] {
-            std::lock_guard<std::mutex> l(registers().lock);
-            registers().values[{S, pipe, addr}] = data;
+            std::lock_guard<std::mutex> l(unit().lock);
+            unit().sensor_registers[{S, pipe, addr}] = data;
             return HI_SUCCESS;
         });
     }
     static HI_S32 read_reg(VI_PIPE pipe, HI_S32 addr) {
         return gate(call_name(S, kReadReg), {pipe, addr}, [&] {
-            std::lock_guard<std::mutex> l(registers().lock);
-            auto it = registers().values.find({S, pipe, addr});
-            return it == registers().values.end() ? 0 : it->second;
+            std::lock_guard<std::mutex> l(unit().lock);
+            auto it = unit().sensor_registers.find({S, pipe, addr});
+            return it == unit().sensor_registers.end() ? 0 : it->second;
         });
     }
     static HI_S32 init(VI_PIPE pipe) { return gate(call_name(S, kInit), {pipe}, [] { return HI_SUCCESS; }); }

@@ -1,55 +1,39 @@
-// The host's "/dev/mem": maps physical addresses of the model's memory.
+#include "mem/driver.h"
+
 #include <sys/mman.h>
 
 #include <cerrno>
-#include <mutex>
-#include <vector>
 
-#include "core/fake_devices.h"
-#include "mpi_test.h"
 #include "core/phys_memory.h"
-
-using namespace mpi::core;
+#include "units.h"
 
 namespace mpi::mem {
-namespace {
 
-class MemDevice : public FakeDevice {
-public:
-    int ioctl(unsigned long, void*) override {
-        errno = ENOTTY;
-        return -1;
-    }
-    void* mmap(size_t length, int, int, off_t offset) override {
-        {
-            std::lock_guard<std::mutex> l(lock);
-            maps.push_back({static_cast<uint64_t>(offset), length});
-        }
-        void* p = phys_to_host(static_cast<uint64_t>(offset), length);
-        if (!p) {
-            errno = EINVAL;
-            return MAP_FAILED;
-        }
-        return p;
-    }
-
-    std::mutex lock;
-    std::vector<mpi_test::MemMap> maps;
-};
-
-}  // namespace
-
-MemDevice& unit() {
-    static MemDevice& d = *new MemDevice;  // never destroyed: threads may outlive exit()
-    return d;
+int Driver::ioctl(unsigned long, void*) {
+    errno = ENOTTY;
+    return -1;
 }
 
-FakeDevice* mem_device() { return &unit(); }
+void* Driver::mmap(size_t length, int, int, off_t offset) {
+    {
+        std::lock_guard<std::mutex> l(lock);
+        maps.push_back({static_cast<uint64_t>(offset), length});
+    }
+    void* p = core::phys_to_host(static_cast<uint64_t>(offset), length);
+    if (!p) {
+        errno = EINVAL;
+        return MAP_FAILED;
+    }
+    return p;
+}
+
+void Driver::reset() {
+    std::lock_guard<std::mutex> l(lock);
+    maps.clear();
+}
+
+Driver& unit() { return core::lasting<Driver>(); }
+
+const core::UnitDescriptor descriptor = core::driver_descriptor<unit>("MEM", "/dev/mem");
 
 }  // namespace mpi::mem
-
-std::vector<mpi_test::MemMap> mpi_test::dev_mem_maps() {
-    auto& d = mpi::mem::unit();
-    std::lock_guard<std::mutex> l(d.lock);
-    return d.maps;
-}

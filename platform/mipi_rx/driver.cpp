@@ -1,24 +1,16 @@
-// The fake "/dev/hi_mipi": the combo receiver's kernel driver. It checks each
-// request's encoding and argument, decodes the attribute record byte by byte,
-// keeps the state of combo devices 0-7 and sensors 0-3, and logs every request.
+#include "mipi_rx/driver.h"
+
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
-#include "core/fake_devices.h"
-#include "mpi_test_mipi_rx.h"
-
-using namespace mpi::core;
+#include "units.h"
 
 namespace mpi::mipi_rx {
 namespace {
 
-constexpr const char* kNode = "/dev/hi_mipi";
 constexpr uint32_t kType = 'm';
 constexpr uint32_t kDirWrite = 1;
 constexpr size_t kAttrSize = 608;
-constexpr int kDevices = 8;
-constexpr int kSensors = 4;
 constexpr int kLanes = 16;
 
 enum Nr {
@@ -44,8 +36,8 @@ bool known_nr(int nr) { return nr == kSetDevAttr || (nr >= kResetSensor && nr <=
 int32_t le32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 int16_t le16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
-mpi_test::MipiRxAttr decode(const uint8_t* b) {
-    mpi_test::MipiRxAttr a;
+Attr decode(const uint8_t* b) {
+    Attr a;
     std::memcpy(a.bytes.data(), b, kAttrSize);
     a.devno = le32(b);
     a.input_mode = le32(b + 4);
@@ -68,7 +60,7 @@ mpi_test::MipiRxAttr decode(const uint8_t* b) {
     return a;
 }
 
-bool valid_attr(const mpi_test::MipiRxAttr& a) {
+bool valid_attr(const Attr& a) {
     if (a.devno < 0 || a.devno >= kDevices || a.input_mode < 0 || a.input_mode > 8) return false;
     if (a.width <= 0 || a.height <= 0 || a.x < 0 || a.y < 0) return false;
     for (int16_t lane : a.lanes)
@@ -76,155 +68,85 @@ bool valid_attr(const mpi_test::MipiRxAttr& a) {
     return true;
 }
 
-struct Fault {
-    int nr;
-    int nth;
-    int err;
-    std::optional<int32_t> arg;
-    int seen = 0;
-};
-
-class MipiRxDriver : public FakeDevice {
-public:
-    int ioctl(unsigned long request, void* arg) override {
-        std::lock_guard<std::mutex> l(lock);
-        mpi_test::MipiRxRequest r;
-        r.code = static_cast<uint32_t>(request);
-        r.nr = static_cast<int>(r.code & 0xFF);
-        r.error = check_encoding(r.code, arg);
-        if (r.error == 0) {
-            if (r.nr == kSetDevAttr) {
-                r.attr = decode(static_cast<const uint8_t*>(arg));
-            } else {
-                std::memcpy(&r.value, arg, sizeof r.value);
-            }
-            r.error = injected(r);
-            if (r.error == 0) r.error = apply(r);
-        }
-        log.push_back(r);
-        if (r.error == 0) return 0;
-        errno = r.error;
-        return -1;
-    }
-
-    void reset_state() {
-        for (auto& d : devices) d = {};
-        for (auto& s : sensors) s = {};
-        hs_mode = -1;
-    }
-
-    std::mutex lock;
-    std::vector<mpi_test::MipiRxRequest> log;
-    std::vector<Fault> faults;
-    mpi_test::MipiRxDevice devices[kDevices];
-    mpi_test::MipiRxSensor sensors[kSensors];
-    int hs_mode = -1;
-
-private:
-    static int check_encoding(uint32_t code, const void* arg) {
-        const int nr = int(code & 0xFF);
-        if (((code >> 8) & 0xFF) != kType || !known_nr(nr)) return ENOTTY;
-        const size_t size = (code >> 16) & 0x3FFF;
-        if ((code >> 30) != kDirWrite || size != (nr == kSetDevAttr ? kAttrSize : sizeof(int32_t))) return EINVAL;
-        return arg ? 0 : EFAULT;
-    }
-
-    int injected(const mpi_test::MipiRxRequest& r) {
-        for (Fault& f : faults) {
-            if (f.nr != r.nr || (f.arg && (r.attr || *f.arg != r.value))) continue;
-            if (++f.seen == f.nth) return f.err;
-        }
-        return 0;
-    }
-
-    int apply(const mpi_test::MipiRxRequest& r) {
-        const int32_t v = r.value;
-        const bool sensor_req = r.nr == kResetSensor || r.nr == kUnresetSensor || r.nr == kEnableSensorClock ||
-                                r.nr == kDisableSensorClock;
-        if (sensor_req && (v < 0 || v >= kSensors)) return EINVAL;
-        const bool dev_req = !sensor_req && r.nr != kSetDevAttr && r.nr != kSetHsMode;
-        if (dev_req && (v < 0 || v >= kDevices)) return EINVAL;
-        switch (r.nr) {
-            case kSetDevAttr: {
-                if (!valid_attr(*r.attr)) return EINVAL;
-                mpi_test::MipiRxDevice& d = devices[r.attr->devno];
-                if (!d.mipi_clock && !d.slvs_clock) return EPERM;  // an unclocked receiver takes no attributes
-                d.attr = r.attr;
-                return 0;
-            }
-            case kResetSensor: sensors[v].reset = true; return 0;
-            case kUnresetSensor: sensors[v].reset = false; return 0;
-            case kResetMipi: devices[v].mipi_reset = true; return 0;
-            case kUnresetMipi: devices[v].mipi_reset = false; return 0;
-            case kResetSlvs: devices[v].slvs_reset = true; return 0;
-            case kUnresetSlvs: devices[v].slvs_reset = false; return 0;
-            case kSetHsMode:
-                if (v < 0 || v > 0xF) return EINVAL;
-                hs_mode = v;
-                return 0;
-            case kEnableMipiClock: devices[v].mipi_clock = true; return 0;
-            case kDisableMipiClock: devices[v].mipi_clock = false; return 0;
-            case kEnableSlvsClock: devices[v].slvs_clock = true; return 0;
-            case kDisableSlvsClock: devices[v].slvs_clock = false; return 0;
-            case kEnableSensorClock: sensors[v].clock = true; return 0;
-            case kDisableSensorClock: sensors[v].clock = false; return 0;
-            case kClear:
-                devices[v].attr.reset();
-                ++devices[v].clears;
-                return 0;
-        }
-        return ENOTTY;
-    }
-};
-
-// The driver is loaded with the platform, before the program starts.
-MipiRxDriver& unit() { return loaded_driver<MipiRxDriver>(kNode); }
-[[maybe_unused]] const bool g_loaded = (unit(), true);
+int check_encoding(uint32_t code, const void* arg) {
+    const int nr = int(code & 0xFF);
+    if (((code >> 8) & 0xFF) != kType || !known_nr(nr)) return ENOTTY;
+    const size_t size = (code >> 16) & 0x3FFF;
+    if ((code >> 30) != kDirWrite || size != (nr == kSetDevAttr ? kAttrSize : sizeof(int32_t))) return EINVAL;
+    return arg ? 0 : EFAULT;
+}
 
 }  // namespace
+
+int Driver::ioctl(unsigned long request, void* arg) {
+    std::lock_guard<std::mutex> l(lock);
+    Request r;
+    r.code = static_cast<uint32_t>(request);
+    r.nr = static_cast<int>(r.code & 0xFF);
+    r.error = check_encoding(r.code, arg);
+    if (r.error == 0) {
+        if (r.nr == kSetDevAttr) {
+            r.attr = decode(static_cast<const uint8_t*>(arg));
+        } else {
+            std::memcpy(&r.value, arg, sizeof r.value);
+        }
+        r.error = (r.attr ? core::request_fault(kNode, r.nr) : core::request_fault(kNode, r.nr, r.value)).value_or(0);
+        if (r.error == 0) r.error = apply(r);
+    }
+    log.push_back(r);
+    return core::request_result(r.error);
+}
+
+int Driver::apply(const Request& r) {
+    const int32_t v = r.value;
+    const bool sensor_req = r.nr == kResetSensor || r.nr == kUnresetSensor || r.nr == kEnableSensorClock ||
+                            r.nr == kDisableSensorClock;
+    if (sensor_req && (v < 0 || v >= kSensors)) return EINVAL;
+    const bool dev_req = !sensor_req && r.nr != kSetDevAttr && r.nr != kSetHsMode;
+    if (dev_req && (v < 0 || v >= kDevices)) return EINVAL;
+    switch (r.nr) {
+        case kSetDevAttr: {
+            if (!valid_attr(*r.attr)) return EINVAL;
+            Device& d = devices[r.attr->devno];
+            if (!d.mipi_clock && !d.slvs_clock) return EPERM;  // an unclocked receiver takes no attributes
+            d.attr = r.attr;
+            return 0;
+        }
+        case kResetSensor: sensors[v].reset = true; return 0;
+        case kUnresetSensor: sensors[v].reset = false; return 0;
+        case kResetMipi: devices[v].mipi_reset = true; return 0;
+        case kUnresetMipi: devices[v].mipi_reset = false; return 0;
+        case kResetSlvs: devices[v].slvs_reset = true; return 0;
+        case kUnresetSlvs: devices[v].slvs_reset = false; return 0;
+        case kSetHsMode:
+            if (v < 0 || v > 0xF) return EINVAL;
+            hs_mode = v;
+            return 0;
+        case kEnableMipiClock: devices[v].mipi_clock = true; return 0;
+        case kDisableMipiClock: devices[v].mipi_clock = false; return 0;
+        case kEnableSlvsClock: devices[v].slvs_clock = true; return 0;
+        case kDisableSlvsClock: devices[v].slvs_clock = false; return 0;
+        case kEnableSensorClock: sensors[v].clock = true; return 0;
+        case kDisableSensorClock: sensors[v].clock = false; return 0;
+        case kClear:
+            devices[v].attr.reset();
+            ++devices[v].clears;
+            return 0;
+    }
+    return ENOTTY;
+}
+
+void Driver::reset() {
+    std::lock_guard<std::mutex> l(lock);
+    log.clear();
+    for (auto& d : devices) d = {};
+    for (auto& s : sensors) s = {};
+    hs_mode = -1;
+}
+
+Driver& unit() { return core::lasting<Driver>(); }
+
+const core::UnitDescriptor descriptor = core::driver_descriptor<unit>("MIPI_RX", kNode);
+
 }  // namespace mpi::mipi_rx
 
-namespace mpi_test {
-
-using mpi::mipi_rx::unit;
-
-std::vector<MipiRxRequest> mipi_rx_log() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    return unit().log;
-}
-
-MipiRxDevice mipi_rx_device(int dev) {
-    std::lock_guard<std::mutex> l(unit().lock);
-    return dev >= 0 && dev < mpi::mipi_rx::kDevices ? unit().devices[dev] : MipiRxDevice{};
-}
-
-MipiRxSensor mipi_rx_sensor(int sensor) {
-    std::lock_guard<std::mutex> l(unit().lock);
-    return sensor >= 0 && sensor < mpi::mipi_rx::kSensors ? unit().sensors[sensor] : MipiRxSensor{};
-}
-
-int mipi_rx_hs_mode() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    return unit().hs_mode;
-}
-
-void mipi_rx_fail(int nr, int nth, int err, std::optional<int32_t> arg) {
-    std::lock_guard<std::mutex> l(unit().lock);
-    unit().faults.push_back({nr, nth, err, arg});
-}
-
-void mipi_rx_set_present(bool present) { mpi::core::set_fake_device_present(mpi::mipi_rx::kNode, present); }
-
-void mipi_rx_reset() {
-    {
-        std::lock_guard<std::mutex> l(unit().lock);
-        unit().reset_state();
-        unit().log.clear();
-        unit().faults.clear();
-    }
-    mipi_rx_set_present(true);
-}
-
-int mipi_rx_open_descriptors() { return mpi::core::open_fake_descriptors(mpi::mipi_rx::kNode); }
-
-}  // namespace mpi_test

@@ -8,43 +8,17 @@
 
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
-#include "core/compositor_hooks.h"
 #include "core/lifecycle.h"
-#include "hi_region.h"
+#include "core/unit.h"
 #include "hi_vo.h"
-#include "mpi_test_rgn.h"
+#include "rgn/overlays.h"
+#include "rgn/unit.h"
+#include "units.h"
 
 using namespace mpi::core;
 
 namespace mpi::rgn {
 namespace {
-
-struct Attachment {
-    MPP_CHN_S chn;
-    RGN_CHN_ATTR_S attr;
-};
-
-struct Region {
-    RGN_ATTR_S attr{};
-    std::vector<HI_U16> pixels;  // the canvas, ARGB1555, width x height
-    std::vector<Yuv> colour;     // the canvas pixels as the output blends them
-    HI_U32 bitmaps_set = 0;
-    std::vector<Attachment> attachments;
-
-    HI_U32 width() const { return attr.unAttr.stOverlayEx.stSize.u32Width; }
-    HI_U32 height() const { return attr.unAttr.stOverlayEx.stSize.u32Height; }
-};
-
-struct Rgn {
-    std::mutex lock;
-    std::map<RGN_HANDLE, Region> regions;
-    uint64_t generation = 0;  // counts the calls that may change what the overlays show
-};
-
-Rgn& unit() {
-    static Rgn& r = *new Rgn;  // never destroyed: threads may outlive exit()
-    return r;
-}
 
 constexpr HI_U16 kForegroundBit = 0x8000;
 
@@ -112,11 +86,6 @@ auto find_attachment(R& r, const MPP_CHN_S& chn) -> decltype(&r.attachments[0]) 
     return nullptr;
 }
 
-std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
-    if (!c) return {-1, -1, -1};
-    return {c->enModId, c->s32DevId, c->s32ChnId};
-}
-
 std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
     if (!a) return {-1, -1, -1, -1, -1, -1, -1};
     const OVERLAYEX_CHN_ATTR_S& o = a->unChnAttr.stOverlayExChn;
@@ -173,51 +142,48 @@ void blend(ImageView& canvas, const Region& r, const OVERLAYEX_CHN_ATTR_S& a, in
     }
 }
 
-class Painter : public OverlayPainter {
-public:
-    uint64_t generation() override {
-        std::lock_guard<std::mutex> l(unit().lock);
-        return unit().generation;
-    }
-
-    void paint(ImageView& canvas, const std::vector<WindowPlacement>& windows) override {
-        std::lock_guard<std::mutex> l(unit().lock);
-        for (const WindowPlacement& w : windows) {
-            const MPP_CHN_S chn{HI_ID_VO, w.layer, w.window};
-            struct Shown {
-                HI_U32 layer;
-                const Region* region;
-                const OVERLAYEX_CHN_ATTR_S* attr;
-            };
-            std::vector<Shown> shown;  // in handle order
-            for (auto& [handle, region] : unit().regions) {
-                const Attachment* a = find_attachment(region, chn);
-                if (a && a->attr.bShow)
-                    shown.push_back({a->attr.unChnAttr.stOverlayExChn.u32Layer, &region, &a->attr.unChnAttr.stOverlayExChn});
-            }
-            std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.layer < b.layer; });
-            for (const Shown& s : shown)
-                blend(canvas, *s.region, *s.attr, int64_t(w.rect.s32X) + s.attr->stPoint.s32X,
-                      int64_t(w.rect.s32Y) + s.attr->stPoint.s32Y, w.rect);
-        }
-    }
-};
-
-// Registers the painter and the SYS exit hook when the unit is linked in.
-struct Registration {
-    Registration() {
-        static Painter& painter = *new Painter;  // never destroyed: the compositor may outlive exit()
-        set_overlay_painter(&painter);
-        on_sys_exit(kExitRgn, [] {
-            std::lock_guard<std::mutex> l(unit().lock);
-            ++unit().generation;
-            unit().regions.clear();
-        });
-    }
-};
-Registration g_registration;
-
 }  // namespace
+
+Rgn& unit() { return core::lasting<Rgn>(); }
+
+uint64_t overlay_generation() {
+    std::lock_guard<std::mutex> l(unit().lock);
+    return unit().generation;
+}
+
+void paint_overlays(ImageView& canvas, const std::vector<WindowPlacement>& windows) {
+    std::lock_guard<std::mutex> l(unit().lock);
+    for (const WindowPlacement& w : windows) {
+        const MPP_CHN_S chn{HI_ID_VO, w.layer, w.window};
+        struct Shown {
+            HI_U32 layer;
+            const Region* region;
+            const OVERLAYEX_CHN_ATTR_S* attr;
+        };
+        std::vector<Shown> shown;  // in handle order
+        for (auto& [handle, region] : unit().regions) {
+            const Attachment* a = find_attachment(region, chn);
+            if (a && a->attr.bShow)
+                shown.push_back({a->attr.unChnAttr.stOverlayExChn.u32Layer, &region, &a->attr.unChnAttr.stOverlayExChn});
+        }
+        std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.layer < b.layer; });
+        for (const Shown& s : shown)
+            blend(canvas, *s.region, *s.attr, int64_t(w.rect.s32X) + s.attr->stPoint.s32X,
+                  int64_t(w.rect.s32Y) + s.attr->stPoint.s32Y, w.rect);
+    }
+}
+
+const core::UnitDescriptor descriptor{
+    .name = "RGN",
+    .module = HI_ID_RGN,
+    .exit_order = 50,
+    .shut_down = [] {
+        std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
+        unit().regions.clear();
+    },
+};
+
 }  // namespace mpi::rgn
 
 using namespace mpi::rgn;
@@ -298,7 +264,8 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
 }
 
 HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    auto c = chn_args(chn), a = chn_attr_args(attr);
+    const auto c = chn_args(chn);
+    const auto a = chn_attr_args(attr);
     return gate("HI_MPI_RGN_AttachToChn", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
@@ -331,7 +298,8 @@ HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
 }
 
 HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    auto c = chn_args(chn), a = chn_attr_args(attr);
+    const auto c = chn_args(chn);
+    const auto a = chn_attr_args(attr);
     return gate("HI_MPI_RGN_SetDisplayAttr", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
                 [&]() -> HI_S32 {
                     if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
@@ -362,24 +330,3 @@ HI_S32 HI_MPI_RGN_GetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, RGN_CHN_ATT
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-std::vector<RgnRegion> rgn_regions() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    std::vector<RgnRegion> out;
-    for (const auto& [handle, r] : unit().regions) {
-        RgnRegion info{handle, r.attr, r.pixels, r.bitmaps_set, {}};
-        for (const Attachment& a : r.attachments) info.attachments.push_back({a.chn, a.attr});
-        out.push_back(std::move(info));
-    }
-    return out;
-}
-
-std::optional<RgnRegion> rgn_region(RGN_HANDLE handle) {
-    for (RgnRegion& r : rgn_regions())
-        if (r.handle == handle) return std::move(r);
-    return std::nullopt;
-}
-
-}  // namespace mpi_test

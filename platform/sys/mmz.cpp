@@ -1,37 +1,13 @@
 // SYS unit: blocks of platform memory allocated by the user with
 // HI_MPI_SYS_MmzAlloc, mapped into the process at once.
-#include <map>
 #include <mutex>
 
 #include "core/call_gate.h"
 #include "core/mem_zones.h"
 #include "core/phys_memory.h"
-#include "hi_sys.h"
-#include "mpi_test.h"
+#include "sys/unit.h"
 
 using namespace mpi::core;
-
-namespace mpi::sys {
-namespace {
-
-struct Block {
-    void* host;
-    HI_U32 size;
-};
-
-struct Blocks {
-    std::mutex lock;
-    std::map<HI_U64, Block> live;  // by physical address
-};
-
-Blocks& blocks() {
-    static Blocks& b = *new Blocks;  // never destroyed: threads may outlive exit()
-    return b;
-}
-
-}  // namespace
-}  // namespace mpi::sys
-
 using namespace mpi::sys;
 
 extern "C" {
@@ -44,9 +20,8 @@ HI_S32 HI_MPI_SYS_MmzAlloc(HI_U64* phys, HI_VOID** vir, const HI_CHAR* mmb, cons
         const uint64_t p = phys_alloc(len);
         if (!p) return HI_ERR_SYS_NOMEM;
         void* host = phys_to_host(p, len);
-        Blocks& b = blocks();
-        std::lock_guard<std::mutex> l(b.lock);
-        b.live[p] = {host, len};
+        std::lock_guard<std::mutex> l(unit().state_lock);
+        unit().mmz[p] = {host, len};
         *phys = p;
         *vir = host;
         return HI_SUCCESS;
@@ -55,12 +30,12 @@ HI_S32 HI_MPI_SYS_MmzAlloc(HI_U64* phys, HI_VOID** vir, const HI_CHAR* mmb, cons
 
 HI_S32 HI_MPI_SYS_MmzFree(HI_U64 phys, HI_VOID* vir) {
     return gate("HI_MPI_SYS_MmzFree", {static_cast<int64_t>(phys)}, [&]() -> HI_S32 {
-        Blocks& b = blocks();
         {
-            std::lock_guard<std::mutex> l(b.lock);
-            auto it = b.live.find(phys);
-            if (it == b.live.end() || it->second.host != vir) return HI_ERR_SYS_ILLEGAL_PARAM;
-            b.live.erase(it);
+            std::lock_guard<std::mutex> l(unit().state_lock);
+            auto& mmz = unit().mmz;
+            auto it = mmz.find(phys);
+            if (it == mmz.end() || it->second.host != vir) return HI_ERR_SYS_ILLEGAL_PARAM;
+            mmz.erase(it);
         }
         phys_free(phys);
         return HI_SUCCESS;
@@ -68,15 +43,3 @@ HI_S32 HI_MPI_SYS_MmzFree(HI_U64 phys, HI_VOID* vir) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-std::vector<MmzBlock> mmz_blocks() {
-    Blocks& b = blocks();
-    std::lock_guard<std::mutex> l(b.lock);
-    std::vector<MmzBlock> out;
-    for (const auto& [phys, blk] : b.live) out.push_back({phys, blk.host, blk.size});
-    return out;
-}
-
-}  // namespace mpi_test

@@ -1,61 +1,45 @@
 // SYS unit: start and stop of the whole platform, the bind graph, memory zones,
 // the VI-VPSS modes and the mapping of platform memory.
+#include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
 #include <mutex>
-#include <string>
-#include <tuple>
 
 #include "core/bind_graph.h"
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
 #include "core/mem_zones.h"
 #include "core/phys_memory.h"
+#include "core/unit.h"
+#include "sys/unit.h"
+#include "units.h"
 #include "vb/blocks.h"
-#include "hi_sys.h"
-#include "mpi_test.h"
 
 using namespace mpi::core;
 
 namespace mpi::sys {
+
+Sys& unit() { return core::lasting<Sys>(); }
+
 namespace {
 
-struct Sys {
-    std::mutex lock;  // serialises init and exit
-    std::mutex state_lock;
-    VI_VPSS_MODE_S vi_vpss{};
-    std::map<std::tuple<int, int, int>, std::string> zones;
-    std::multiset<std::pair<void*, HI_U32>> maps;  // mappings made by HI_MPI_SYS_Mmap
-};
-
-Sys& unit() {
-    static Sys& s = *new Sys;  // never destroyed: threads may outlive exit()
-    return s;
-}
-
-std::vector<int64_t> chn_args(const MPP_CHN_S* c) {
-    if (!c) return {-1, -1, -1};
-    return {c->enModId, c->s32DevId, c->s32ChnId};
-}
-
-// Channel ranges accepted by the memory-zone assignment.
+// Channel addresses accepted by the memory-zone assignment.
 bool zone_address_valid(const MPP_CHN_S& c) {
-    int dev_max, chn_max;
-    switch (c.enModId) {
-        case HI_ID_VI: dev_max = 9; chn_max = 8; break;
-        case HI_ID_AVS: dev_max = 31; chn_max = 0; break;
-        case HI_ID_VPSS: dev_max = 255; chn_max = 0; break;
-        case HI_ID_VENC: dev_max = 0; chn_max = 127; break;
-        case HI_ID_VO: dev_max = 6; chn_max = 64; break;
-        case HI_ID_VDEC: dev_max = 0; chn_max = 127; break;
-        case HI_ID_MCF: dev_max = 1; chn_max = 0; break;
-        default: return false;
-    }
-    return c.s32DevId >= 0 && c.s32DevId <= dev_max && c.s32ChnId >= 0 && c.s32ChnId <= chn_max;
+    const UnitDescriptor* u = unit_of(c.enModId);
+    return u && u->zone.contains(c.s32DevId, c.s32ChnId);
+}
+
+// The test side's fresh start: mappings forgotten, blocks given back.
+void reset() {
+    std::lock_guard<std::mutex> s(unit().state_lock);
+    unit().maps.clear();
+    for (const auto& [phys, block] : unit().mmz) phys_free(phys);
+    unit().mmz.clear();
 }
 
 }  // namespace
+
+const UnitDescriptor descriptor{.name = "SYS", .module = HI_ID_SYS, .reset = reset};
+
 }  // namespace mpi::sys
 
 using namespace mpi::sys;
@@ -77,7 +61,7 @@ HI_S32 HI_MPI_SYS_Exit(HI_VOID) {
         std::lock_guard<std::mutex> l(unit().lock);
         if (!sys_running()) return HI_SUCCESS;
         set_sys_running(false);
-        run_sys_exit_hooks();
+        shut_down_units();
         clear_bindings();
         std::lock_guard<std::mutex> s(unit().state_lock);
         unit().vi_vpss = VI_VPSS_MODE_S{};
@@ -183,51 +167,3 @@ HI_S32 HI_MPI_SYS_Munmap(HI_VOID* addr, HI_U32 size) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-bool sys_running() { return mpi::core::sys_running(); }
-
-std::vector<std::pair<MPP_CHN_S, MPP_CHN_S>> bindings() { return mpi::core::bindings(); }
-
-VI_VPSS_MODE_S vi_vpss_modes() {
-    std::lock_guard<std::mutex> s(unit().state_lock);
-    return unit().vi_vpss;
-}
-
-std::string sys_mem_zone(const MPP_CHN_S& c) {
-    std::lock_guard<std::mutex> s(unit().state_lock);
-    auto it = unit().zones.find({c.enModId, c.s32DevId, c.s32ChnId});
-    return it == unit().zones.end() ? "<unset>" : it->second;
-}
-
-size_t sys_mappings() {
-    std::lock_guard<std::mutex> s(unit().state_lock);
-    return unit().maps.size();
-}
-
-void inject_from(const MPP_CHN_S& source, const PictureRef& picture) { mpi::core::deliver(source, picture); }
-void inject_into(const MPP_CHN_S& sink, const PictureRef& picture) { mpi::core::hand_to(sink, picture); }
-
-PictureRef solid(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    return mpi::core::make_solid_picture(width, height, mpi::core::rgb_to_yuv(r, g, b));
-}
-
-void reset_platform() {
-    trace_stop();
-    clear_faults();
-    HI_MPI_SYS_Exit();
-    HI_MPI_VB_Exit();
-}
-
-bool start_system() {
-    reset_platform();
-    VB_CONFIG_S cfg{};
-    cfg.u32MaxPoolCnt = 1;
-    cfg.astCommPool[0].u64BlkSize = 4096;
-    cfg.astCommPool[0].u32BlkCnt = 2;
-    return HI_MPI_VB_SetConfig(&cfg) == HI_SUCCESS && HI_MPI_VB_Init() == HI_SUCCESS &&
-           HI_MPI_SYS_Init() == HI_SUCCESS;
-}
-
-}  // namespace mpi_test

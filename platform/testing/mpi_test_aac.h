@@ -3,6 +3,7 @@
 // go through the platform's call trace and fault injection (mpi_test.h).
 #pragma once
 
+#include "../aac/framing.h"
 #include "aac_decoder.h"
 
 namespace mpi_test {
@@ -11,5 +12,10 @@ namespace mpi_test {
 // of the last decoded frame, until aac_clear_frame_info.
 void aac_report_frame_info(const AACFrameInfo& info);
 void aac_clear_frame_info();
+
+// The library's ADTS and LATM/LOAS framing.
+using mpi::aac::StreamFacts;
+using mpi::aac::Transport;
+using mpi::aac::write_frame;
 
 }  // namespace mpi_test

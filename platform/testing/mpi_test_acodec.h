@@ -2,24 +2,14 @@
 // request log, its state, fault injection and a missing node.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <vector>
+
+#include "../acodec/records.h"
 
 namespace mpi_test {
 
-struct AcodecRequest {
-    uint32_t code = 0;   // the ioctl request as sent
-    int nr = 0;          // its number (bits 7-0)
-    int32_t value = 0;   // the 32-bit argument of the rate and input requests
-    int error = 0;       // 0 when accepted, else the errno it failed with
-};
-
-struct AcodecState {
-    int resets = 0;
-    int32_t rate_code = -1;   // -1 until set; a code 0 request leaves it
-    int32_t input = -1;       // -1 until selected
-};
+using AcodecRequest = mpi::acodec::Request;  // the request as sent, and the errno it failed with
+using AcodecState = mpi::acodec::State;
 
 std::vector<AcodecRequest> acodec_log();
 AcodecState acodec_state();

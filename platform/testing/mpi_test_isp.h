@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "../isp/stage.h"
 #include "hi_isp.h"
 #include "mpi_test.h"
 
 namespace mpi_test {
 
-enum class IspStage { kIdle, kMemInit, kAttrSet, kInitialised, kRunning };
+using IspStage = mpi::isp::Stage;
 
 struct IspPipeState {
     std::string sensor;    // name of the registered sensor object, "" for none

@@ -3,47 +3,18 @@
 // fault injection and a missing node.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "../mipi_rx/records.h"
+
 namespace mpi_test {
 
-// A 608-byte combo device attribute record as the driver read it.
-struct MipiRxAttr {
-    int32_t devno = 0;
-    int32_t input_mode = 0;  // 0 MIPI, 4 SLVS, 8 BT.1120
-    int32_t data_rate = 0;
-    int32_t x = 0, y = 0, width = 0, height = 0;
-    int32_t data_type = 0;   // sample width code
-    int32_t wdr_mode = 0;    // WDR link code
-    int32_t slvs_word0 = 0;  // SLVS layout only: the words at bytes 36 and 40
-    int32_t slvs_word1 = 0;
-    std::array<int16_t, 8> lanes{};
-    bool rest_zero = false;  // every byte after the lanes is 0
-    std::array<uint8_t, 608> bytes{};
-};
-
-struct MipiRxRequest {
-    uint32_t code = 0;  // the ioctl request as sent
-    int nr = 0;         // its number (bits 7-0)
-    int32_t value = 0;  // the integer argument of the 4-byte requests
-    std::optional<MipiRxAttr> attr;  // request 0x01
-    int error = 0;      // 0 when accepted, else the errno it failed with
-};
-
-struct MipiRxDevice {
-    bool mipi_clock = false, slvs_clock = false;
-    bool mipi_reset = false, slvs_reset = false;
-    std::optional<MipiRxAttr> attr;  // set, and not cleared since
-    int clears = 0;
-};
-
-struct MipiRxSensor {
-    bool clock = false;
-    bool reset = false;
-};
+using MipiRxAttr = mpi::mipi_rx::Attr;  // a 608-byte attribute record as the driver read it
+using MipiRxRequest = mpi::mipi_rx::Request;
+using MipiRxDevice = mpi::mipi_rx::Device;
+using MipiRxSensor = mpi::mipi_rx::Sensor;
 
 std::vector<MipiRxRequest> mipi_rx_log();
 MipiRxDevice mipi_rx_device(int dev);  // combo devices 0-7

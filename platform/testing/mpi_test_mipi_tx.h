@@ -3,25 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
-#include "hi_mipi_tx.h"
+#include "../mipi_tx/records.h"
 
 namespace mpi_test {
 
-struct MipiTxEvent {
-    enum Kind { Open, Close, Config, Command, Enable, Wait };
-    MipiTxEvent(Kind k) : kind(k) {}  // NOLINT: implicit, so a kind alone makes an event
+using MipiTxEvent = mpi::mipi_tx::Event;
 
-    Kind kind;
-    combo_dev_cfg_t config{};     // Config
-    cmd_info_t command{};         // Command
-    std::vector<uint8_t> payload; // Command: the long-write bytes copied from `command.cmd`
-    uint32_t wait_us = 0;         // Wait
-};
-
-// Installs the driver and clears its log, faults and state.
+// The driver as freshly loaded: no log, faults or state.
 void mipi_tx_reset();
 std::vector<MipiTxEvent> mipi_tx_log();
 // Puts a wait into the log: a sleep replacement for tests calls this.

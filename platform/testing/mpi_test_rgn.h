@@ -1,10 +1,12 @@
-// Test-side inspection of the RGN unit: the live regions, their canvases and
-// where they are attached.
+// Test-side interface of the RGN unit: the live regions, their canvases and
+// where they are attached, and their blending.
 #pragma once
 
 #include <optional>
 #include <vector>
 
+#include "../core/picture.h"
+#include "../rgn/overlays.h"
 #include "hi_region.h"
 
 namespace mpi_test {
@@ -25,5 +27,11 @@ struct RgnRegion {
 // The live regions, in handle order.
 std::vector<RgnRegion> rgn_regions();
 std::optional<RgnRegion> rgn_region(RGN_HANDLE handle);
+
+// Blends the regions shown on the given windows into the canvas, as the
+// output compositor does.
+using mpi::core::ImageView;
+using mpi::rgn::WindowPlacement;
+void paint_overlays(ImageView& canvas, const std::vector<WindowPlacement>& windows);
 
 }  // namespace mpi_test

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../vdec/picture_splitter.h"
 #include "mpi_test.h"
 
 namespace mpi_test {
@@ -19,5 +20,9 @@ struct VdecChannelInfo {
 };
 
 VdecChannelInfo vdec_channel(int chn);
+
+// How the decoder splits stream into pictures.
+using mpi::vdec::kInputPadding;
+using mpi::vdec::PictureSplitter;
 
 }  // namespace mpi_test

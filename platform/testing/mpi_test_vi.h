@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../vi/test_pattern.h"
 #include "hi_vi.h"
 #include "mpi_test.h"
 
@@ -40,6 +41,11 @@ bool vi_idle();
 PictureRef vi_last_picture(int pipe, int chn);
 // Waits until the channel has produced `count` pictures; false after `ms`.
 bool vi_wait_pictures(int pipe, int chn, uint32_t count, int ms);
+
+// The pictures the channels produce: the local input's test pattern.
+using mpi::vi::make_vi_test_pattern;
+using mpi::vi::vi_test_pattern_bar_rgb;
+using mpi::vi::vi_test_pattern_block;
 
 // One raw frame for a pipe: `data` holds `stride` x `height` bytes (line l at
 // l x stride), in platform memory once queued.

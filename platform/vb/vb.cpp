@@ -1,57 +1,24 @@
 // VB unit: the common pools, the module pools of each user and user pools.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <string>
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
 #include "core/mem_zones.h"
 #include "core/phys_memory.h"
+#include "core/unit.h"
+#include "units.h"
 #include "vb/blocks.h"
-#include "hi_vb.h"
-#include "mpi_test.h"
+#include "vb/unit.h"
 
 using namespace mpi::core;
 
 namespace mpi::vb {
+
+Vb& unit() { return core::lasting<Vb>(); }
+
 namespace {
-
-constexpr int kCommonOwner = -1;
-constexpr int kUserOwner = -2;
-
-struct Pool {
-    int owner;
-    uint64_t blk_size;
-    uint32_t blk_cnt;
-    std::string mmz;
-    uint64_t phys;
-    std::vector<bool> in_use;
-    uint32_t used = 0;
-};
-
-struct ModUser {
-    bool configured = false;
-    VB_CONFIG_S config{};
-    bool initialised = false;
-};
-
-struct Vb {
-    std::mutex lock;
-    bool configured = false;
-    VB_CONFIG_S config{};
-    HI_U32 supplement = 0;
-    bool initialised = false;
-    ModUser users[VB_MAX_USER];
-    std::map<int, Pool> pools;  // by pool id
-    int next_id = 0;
-};
-
-Vb& unit() {
-    static Vb& v = *new Vb;  // never destroyed: threads may outlive exit()
-    return v;
-}
 
 bool valid_uid(int uid) { return uid >= 0 && uid < VB_MAX_USER; }
 
@@ -177,6 +144,19 @@ uint64_t block_phys(const Blocks& b, uint32_t i) {
     if (it == v.pools.end() || i >= b.index.size()) return 0;
     return it->second.phys + it->second.blk_size * b.index[i];
 }
+
+// The test side's fresh start, after VB exit: no configuration.
+void reset() {
+    Vb& v = unit();
+    std::lock_guard<std::mutex> l(v.lock);
+    v.configured = false;
+    v.config = VB_CONFIG_S{};
+    v.supplement = 0;
+    for (ModUser& u : v.users) u = ModUser{};
+    v.next_id = 0;
+}
+
+const UnitDescriptor descriptor{.name = "VB", .module = HI_ID_VB, .reset = reset};
 
 }  // namespace mpi::vb
 
@@ -325,17 +305,3 @@ HI_S32 HI_MPI_VB_DestroyPool(VB_POOL pool) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-bool vb_initialised() { return initialised(); }
-
-std::vector<PoolInfo> vb_pools() {
-    auto& v = unit();
-    std::lock_guard<std::mutex> l(v.lock);
-    std::vector<PoolInfo> out;
-    for (const auto& [id, p] : v.pools) out.push_back({id, p.owner, p.blk_size, p.blk_cnt, p.used, p.mmz});
-    return out;
-}
-
-}  // namespace mpi_test

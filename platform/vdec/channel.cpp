@@ -137,28 +137,18 @@ HI_S32 Channel::create(const VDEC_CHN_ATTR_S& attr, VB_SOURCE_E source) {
     errors_ = VDEC_DECODE_ERROR_S{};
     left_bytes_ = left_packets_ = 0;
     last_picture_.reset();
-    quit_ = false;
-    receiving_ = false;
-    exists_ = true;
-    worker_ = std::thread(&Channel::run, this);
+    start_worker();
     return HI_SUCCESS;
 }
 
-HI_S32 Channel::destroy() {
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (!exists_) return HI_ERR_VDEC_UNEXIST;
-        exists_ = false;
-        receiving_ = false;
-        quit_ = true;
-        worker = std::move(worker_);
-    }
+void Channel::wake_all() {
     input_cv_.notify_all();
     space_cv_.notify_all();
     output_cv_.notify_all();
     buffer_cv_.notify_all();
-    worker.join();
+}
+
+void Channel::release() {
     std::lock_guard<std::mutex> l(lock_);
     input_.clear();
     ready_.clear();
@@ -166,7 +156,6 @@ HI_S32 Channel::destroy() {
     left_bytes_ = left_packets_ = 0;
     release_buffers();
     last_picture_.reset();
-    return HI_SUCCESS;
 }
 
 HI_S32 Channel::get_attr(VDEC_CHN_ATTR_S* attr) {
@@ -297,20 +286,6 @@ HI_S32 Channel::release_frame(const VIDEO_FRAME_INFO_S& info) {
     }
     buffer_cv_.notify_all();
     return HI_SUCCESS;
-}
-
-mpi_test::VdecChannelInfo Channel::view() {
-    std::lock_guard<std::mutex> l(lock_);
-    mpi_test::VdecChannelInfo v;
-    v.exists = exists_;
-    v.receiving = receiving_;
-    v.frame_buffers = static_cast<uint32_t>(buffer_phys_.size());
-    v.tmv_buffers = static_cast<uint32_t>(tmv_blocks_.index.size());
-    v.frame_pool = frame_blocks_.pool;
-    v.tmv_pool = tmv_blocks_.pool;
-    v.frames_taken = static_cast<uint32_t>(taken_.size());
-    v.last_picture = last_picture_;
-    return v;
 }
 
 }  // namespace mpi::vdec

@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/picture.h"
+#include "core/worker_channel.h"
 #include "vb/blocks.h"
 #include "hi_vdec.h"
-#include "mpi_test_vdec.h"
 
 struct AVFrame;
 
@@ -24,16 +23,15 @@ class FrameConverter;
 
 inline bool is_video(PAYLOAD_TYPE_E type) { return type == PT_H264 || type == PT_H265; }
 
-class Channel {
+class Channel : public core::WorkerChannel {
 public:
     // The most packets queued at once, whatever their size.
     static constexpr uint32_t kMaxQueuedPackets = 1024;
 
-    explicit Channel(int id) : id_(id) {}
+    using WorkerChannel::WorkerChannel;
 
-    // Creation and destruction; the caller serialises them per channel.
+    // The caller serialises creation and destruction per channel.
     HI_S32 create(const VDEC_CHN_ATTR_S& attr, VB_SOURCE_E source);
-    HI_S32 destroy();
 
     HI_S32 get_attr(VDEC_CHN_ATTR_S* attr);
     HI_S32 set_param(const VDEC_CHN_PARAM_S& param);
@@ -47,7 +45,29 @@ public:
     HI_S32 get_frame(VIDEO_FRAME_INFO_S* info, HI_S32 milli_sec);
     HI_S32 release_frame(const VIDEO_FRAME_INFO_S& info);
 
-    mpi_test::VdecChannelInfo view();
+    struct Snapshot {
+        bool exists = false;
+        bool receiving = false;
+        uint32_t frame_buffers = 0;
+        uint32_t tmv_buffers = 0;
+        int frame_pool = -1;  // the pools they came from; -1: the decoder's own memory, or none
+        int tmv_pool = -1;
+        uint32_t frames_taken = 0;  // taken with GetFrame and not released yet
+        core::PictureRef last_picture;
+    };
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        Snapshot v;
+        v.exists = exists_;
+        v.receiving = receiving_;
+        v.frame_buffers = static_cast<uint32_t>(buffer_phys_.size());
+        v.tmv_buffers = static_cast<uint32_t>(tmv_blocks_.index.size());
+        v.frame_pool = frame_blocks_.pool;
+        v.tmv_pool = tmv_blocks_.pool;
+        v.frames_taken = static_cast<uint32_t>(taken_.size());
+        v.last_picture = last_picture_;
+        return v;
+    }
 
 private:
     struct Packet {
@@ -70,22 +90,20 @@ private:
     template <class Pred>
     bool wait_for(std::condition_variable& cv, std::unique_lock<std::mutex>& l, HI_S32 milli_sec, Pred ready);
 
+    void wake_all() override;
+    void release() override;
+    HI_S32 no_channel() const override { return HI_ERR_VDEC_UNEXIST; }
+
     // The worker (vdec/worker.cpp).
-    void run();
+    void run() override;
     void decode_packet(Packet& packet, Codec& codec, FrameConverter& converter);
     void emit(const AVFrame* frame, int stream_refs, FrameConverter& converter);
-    bool bound() const;
 
-    const int id_;
-    std::mutex lock_;
     std::condition_variable input_cv_;   // the worker waits for packets
     std::condition_variable space_cv_;   // senders wait for room
     std::condition_variable output_cv_;  // GetFrame waits for pictures
     std::condition_variable buffer_cv_;  // the worker waits for a free frame buffer
 
-    bool exists_ = false;
-    bool quit_ = false;
-    bool receiving_ = false;
     bool buffers_reserved_ = false;
     VDEC_CHN_ATTR_S attr_{};
     VDEC_CHN_PARAM_S param_{};
@@ -106,8 +124,6 @@ private:
     uint32_t decoded_ = 0;
     VDEC_DECODE_ERROR_S errors_{};
     core::PictureRef last_picture_;
-
-    std::thread worker_;
 };
 
 }  // namespace mpi::vdec

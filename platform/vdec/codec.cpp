@@ -1,7 +1,5 @@
 #include "vdec/codec.h"
 
-#include "core/libav_log.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -35,31 +33,20 @@ void count(int ret, DecodeErrors* errors) {
 }  // namespace
 
 Codec::Codec(PAYLOAD_TYPE_E type, bool decode_order, size_t max_picture_bytes) {
-    mpi::core::quiet_libav();
     const AVCodec* codec = avcodec_find_decoder(codec_id(type));
-    if (!codec) return;
-    ctx_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
-    if (!ctx_ || !packet_ || !frame_) {
-        avcodec_free_context(&ctx_);
-        return;
-    }
-    ctx_->thread_count = 1;
-    if (decode_order) ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(ctx_, codec, nullptr) < 0) {
-        avcodec_free_context(&ctx_);
-        return;
-    }
+    core::CodecContextPtr ctx = core::new_codec_context(codec);
+    packet_ = core::new_packet();
+    frame_ = core::new_frame();
+    if (!ctx || !packet_ || !frame_) return;
+    ctx->thread_count = 1;
+    if (decode_order) ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return;
+    ctx_ = std::move(ctx);
     if (type == PT_H264 || type == PT_H265)
         splitter_ = std::make_unique<PictureSplitter>(type == PT_H265, max_picture_bytes);
 }
 
-Codec::~Codec() {
-    avcodec_free_context(&ctx_);
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-}
+Codec::~Codec() = default;
 
 void Codec::set_decode_mode(VIDEO_DEC_MODE_E mode) {
     if (!ctx_) return;
@@ -74,25 +61,25 @@ int Codec::stream_refs() const { return ctx_ ? ctx_->refs : 0; }
 
 DecodeErrors Codec::decode(AVPacket* packet, const FrameSink& out) {
     DecodeErrors errors;
-    count(avcodec_send_packet(ctx_, packet), &errors);
+    count(avcodec_send_packet(ctx_.get(), packet), &errors);
     for (;;) {
-        const int ret = avcodec_receive_frame(ctx_, frame_);
+        const int ret = avcodec_receive_frame(ctx_.get(), frame_.get());
         if (ret < 0) {
             count(ret, &errors);
             break;
         }
-        out(frame_);
-        av_frame_unref(frame_);
+        out(frame_.get());
+        av_frame_unref(frame_.get());
     }
     return errors;
 }
 
 DecodeErrors Codec::decode_unit(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out) {
-    av_packet_unref(packet_);
+    av_packet_unref(packet_.get());
     packet_->data = const_cast<uint8_t*>(data);
     packet_->size = static_cast<int>(size);
     packet_->pts = pts;
-    return decode(packet_, out);
+    return decode(packet_.get(), out);
 }
 
 static void add(DecodeErrors* total, const DecodeErrors& more) {

@@ -8,19 +8,16 @@
 #include <functional>
 #include <memory>
 
+#include "core/libav.h"
 #include "hi_vdec.h"
+#include "vdec/picture_splitter.h"
 
-struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
 namespace mpi::vdec {
 
 using FrameSink = std::function<void(const AVFrame* frame)>;
-
-// The decoders read up to this many bytes past the end of their input: stream
-// handed to a Codec is followed by as many readable bytes.
-constexpr size_t kInputPadding = 64;
 
 // What went wrong while decoding one piece of stream.
 struct DecodeErrors {
@@ -58,9 +55,9 @@ private:
     DecodeErrors decode(AVPacket* packet, const FrameSink& out);
     DecodeErrors decode_unit(const uint8_t* data, size_t size, int64_t pts, const FrameSink& out);
 
-    AVCodecContext* ctx_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    core::CodecContextPtr ctx_;
+    core::PacketPtr packet_;
+    core::FramePtr frame_;
     std::unique_ptr<PictureSplitter> splitter_;  // H.264 and H.265 only
 };
 

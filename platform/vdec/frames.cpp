@@ -48,9 +48,8 @@ void write_limited_range(SwsContext* sws) {
     }
 }
 
-SwsContext* converter(SwsContext* cached, int width, int height, AVPixelFormat from, AVPixelFormat to, bool to_yuv) {
-    SwsContext* sws = sws_getCachedContext(cached, width, height, from, width, height, to, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+SwsContext* converter(core::SwsPtr& cached, int width, int height, AVPixelFormat from, AVPixelFormat to, bool to_yuv) {
+    SwsContext* sws = core::cached_scaler(cached, width, height, from, width, height, to, SWS_BILINEAR);
     if (sws && to_yuv) write_limited_range(sws);
     return sws;
 }
@@ -100,15 +99,10 @@ bool output_layout(PIXEL_FORMAT_E format, uint32_t width, uint32_t height, Frame
     return true;
 }
 
-FrameConverter::~FrameConverter() {
-    sws_freeContext(picture_sws_);
-    sws_freeContext(buffer_sws_);
-}
-
 PictureRef FrameConverter::to_picture(const AVFrame* frame) {
     const uint32_t width = static_cast<uint32_t>(frame->width), height = static_cast<uint32_t>(frame->height);
     if (frame->format == AV_PIX_FMT_YUV420P) {
-        AVFrame* ref = av_frame_clone(frame);
+        std::shared_ptr<AVFrame> ref(core::FramePtr(av_frame_clone(frame)));
         if (!ref) return nullptr;
         auto picture = std::make_shared<Picture>();
         picture->width = width;
@@ -118,16 +112,12 @@ PictureRef FrameConverter::to_picture(const AVFrame* frame) {
             picture->stride[i] = static_cast<uint32_t>(ref->linesize[i]);
         }
         picture->pts = frame_pts(frame);
-        picture->storage = std::shared_ptr<const void>(ref, [](const void* p) {
-            AVFrame* f = static_cast<AVFrame*>(const_cast<void*>(p));
-            av_frame_free(&f);
-        });
+        picture->storage = std::move(ref);
         return picture;
     }
-    picture_sws_ = converter(picture_sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                             AV_PIX_FMT_YUV420P, true);
-    if (!picture_sws_) return nullptr;
-    SwsContext* sws = picture_sws_;
+    SwsContext* sws = converter(picture_sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                AV_PIX_FMT_YUV420P, true);
+    if (!sws) return nullptr;
     return core::make_picture(
         width, height,
         [&](ImageView& view) {
@@ -143,14 +133,14 @@ void FrameConverter::to_buffer(const Picture& picture, PIXEL_FORMAT_E format, ui
     const OutputFormat* f = find_format(format);
     if (!f) return;
     const int width = static_cast<int>(picture.width), height = static_cast<int>(picture.height);
-    buffer_sws_ = converter(buffer_sws_, width, height, AV_PIX_FMT_YUV420P, f->av, f->bytes_per_pixel == 0);
-    if (!buffer_sws_) return;
+    SwsContext* sws = converter(buffer_sws_, width, height, AV_PIX_FMT_YUV420P, f->av, f->bytes_per_pixel == 0);
+    if (!sws) return;
     const uint8_t* src[4] = {picture.plane[0], picture.plane[1], picture.plane[2], nullptr};
     const int src_stride[4] = {int(picture.stride[0]), int(picture.stride[1]), int(picture.stride[2]), 0};
     uint8_t* dst[4] = {base + layout.offset[0], layout.planes > 1 ? base + layout.offset[1] : nullptr, nullptr,
                        nullptr};
     const int dst_stride[4] = {int(layout.stride[0]), int(layout.stride[1]), 0, 0};
-    sws_scale(buffer_sws_, src, src_stride, 0, height, dst, dst_stride);
+    sws_scale(sws, src, src_stride, 0, height, dst, dst_stride);
     set_alpha(*f, alpha, base, layout, picture.width, picture.height);
 }
 

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "core/libav.h"
 #include "core/picture.h"
 #include "hi_video.h"
 
 struct AVFrame;
-struct SwsContext;
 
 namespace mpi::vdec {
 
@@ -33,11 +33,6 @@ bool output_layout(PIXEL_FORMAT_E format, uint32_t width, uint32_t height, Frame
 
 class FrameConverter {
 public:
-    FrameConverter() = default;
-    ~FrameConverter();
-    FrameConverter(const FrameConverter&) = delete;
-    FrameConverter& operator=(const FrameConverter&) = delete;
-
     // 8-bit YUV 4:2:0 planes; shares the decoder's planes when they already are.
     PictureRef to_picture(const AVFrame* frame);
     // Writes the picture into a frame buffer at `base` laid out by `layout`;
@@ -46,8 +41,8 @@ public:
                    const FrameLayout& layout);
 
 private:
-    SwsContext* picture_sws_ = nullptr;
-    SwsContext* buffer_sws_ = nullptr;
+    core::SwsPtr picture_sws_;
+    core::SwsPtr buffer_sws_;
 };
 
 }  // namespace mpi::vdec

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vdec/codec.h"
-
 namespace mpi::vdec {
 namespace {
 

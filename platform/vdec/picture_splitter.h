@@ -16,6 +16,10 @@
 
 namespace mpi::vdec {
 
+// The decoders read up to this many bytes past the end of their input: stream
+// handed to a Codec or the splitter is followed by as many readable bytes.
+constexpr size_t kInputPadding = 64;
+
 // One picture's stream: `size` bytes at `data`, readable for kInputPadding
 // bytes more; `pts` of the stream piece it began in.
 using PictureOut = std::function<void(const uint8_t* data, size_t size, int64_t pts)>;

@@ -1,17 +1,15 @@
 // VDEC unit: decoder channels 0-127 and the module parameters. Each channel
 // decodes with libavcodec on a worker of its own (vdec/channel.h).
-#include <atomic>
-#include <memory>
 #include <mutex>
 
 #include "core/call_gate.h"
+#include "core/channel_unit.h"
 #include "core/lifecycle.h"
-#include "hi_vdec.h"
-#include "mpi_test_vdec.h"
-#include "vdec/channel.h"
+#include "core/unit.h"
+#include "units.h"
+#include "vdec/unit.h"
 
 namespace mpi::vdec {
-namespace {
 
 VDEC_MOD_PARAM_S default_mod_param() {
     VDEC_MOD_PARAM_S p{};
@@ -21,61 +19,45 @@ VDEC_MOD_PARAM_S default_mod_param() {
     return p;
 }
 
-struct Unit {
-    std::mutex lock;  // the module parameters and the channel count
-    VDEC_MOD_PARAM_S mod = default_mod_param();
-    int live_channels = 0;
-    std::mutex admin[VDEC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
-    std::unique_ptr<Channel> channels[VDEC_MAX_CHN_NUM];
+Vdec& unit() { return core::lasting<Vdec>(); }
 
-    Unit() {
-        for (int i = 0; i < VDEC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
-    }
-};
-
-void shut_down();
-
-// Never freed: a thread still calling after SYS exit finds it intact.
-Unit& unit() {
-    static Unit* u = [] {
-        Unit* made = new Unit;
-        core::on_sys_exit(core::kExitVdec, shut_down);
-        return made;
-    }();
-    return *u;
-}
+namespace {
 
 HI_S32 destroy_channel(int chn) {
-    Unit& u = unit();
-    std::lock_guard<std::mutex> a(u.admin[chn]);
-    const HI_S32 r = u.channels[chn]->destroy();
-    if (r == HI_SUCCESS) {
-        std::lock_guard<std::mutex> l(u.lock);
-        --u.live_channels;
-    }
-    return r;
+    Vdec& u = unit();
+    return u.channels.administer(chn, [&](Channel& c) {
+        const HI_S32 r = c.destroy();
+        if (r == HI_SUCCESS) {
+            std::lock_guard<std::mutex> l(u.lock);
+            --u.live_channels;
+        }
+        return r;
+    });
 }
 
 void shut_down() {
     for (int chn = 0; chn < VDEC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
-    Unit& u = unit();
+    Vdec& u = unit();
     std::lock_guard<std::mutex> l(u.lock);
     u.mod = default_mod_param();
 }
 
-bool chn_valid(VDEC_CHN chn) { return chn >= 0 && chn < VDEC_MAX_CHN_NUM; }
-
 // The checks every channel call starts with.
-HI_S32 check_call(VDEC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
-    if (!chn_valid(chn)) return HI_ERR_VDEC_INVALID_CHNID;
-    if (!ptr) return HI_ERR_VDEC_NULL_PTR;
-    if (!core::sys_running()) return HI_ERR_VDEC_NOT_READY;
-    return HI_SUCCESS;
-}
+HI_S32 check_call(VDEC_CHN chn, const void* ptr = &unit()) { return unit().channels.check(chn, ptr); }
 
-Channel& channel(VDEC_CHN chn) { return *unit().channels[chn]; }
+Channel& channel(VDEC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
+
+const core::UnitDescriptor descriptor{
+    .name = "VDEC",
+    .module = HI_ID_VDEC,
+    .source = {true, 0, 127},
+    .zone = {true, 0, 127},
+    .exit_order = 20,
+    .shut_down = shut_down,
+};
+
 }  // namespace mpi::vdec
 
 using namespace mpi::core;
@@ -88,7 +70,7 @@ HI_S32 HI_MPI_VDEC_SetModParam(const VDEC_MOD_PARAM_S* p) {
         if (!p) return HI_ERR_VDEC_NULL_PTR;
         if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
         if (p->enVdecVBSource < 0 || p->enVdecVBSource >= VB_SOURCE_BUTT) return HI_ERR_VDEC_ILLEGAL_PARAM;
-        Unit& u = unit();
+        Vdec& u = unit();
         std::lock_guard<std::mutex> l(u.lock);
         if (u.live_channels > 0) return HI_ERR_VDEC_NOT_PERM;
         u.mod = *p;
@@ -100,7 +82,7 @@ HI_S32 HI_MPI_VDEC_GetModParam(VDEC_MOD_PARAM_S* p) {
     return gate("HI_MPI_VDEC_GetModParam", {}, [&]() -> HI_S32 {
         if (!p) return HI_ERR_VDEC_NULL_PTR;
         if (!sys_running()) return HI_ERR_VDEC_NOT_READY;
-        Unit& u = unit();
+        Vdec& u = unit();
         std::lock_guard<std::mutex> l(u.lock);
         *p = u.mod;
         return HI_SUCCESS;
@@ -113,20 +95,21 @@ HI_S32 HI_MPI_VDEC_CreateChn(VDEC_CHN chn, const VDEC_CHN_ATTR_S* a) {
                  a ? int64_t(a->u32PicHeight) : -1, a ? int64_t(a->u32FrameBufCnt) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_call(chn, a)) return r;
-                    Unit& u = unit();
-                    std::lock_guard<std::mutex> admin(u.admin[chn]);
-                    VB_SOURCE_E source;
-                    {
-                        std::lock_guard<std::mutex> l(u.lock);
-                        source = u.mod.enVdecVBSource;
-                        ++u.live_channels;  // before creating: the source cannot change meanwhile
-                    }
-                    const HI_S32 r = u.channels[chn]->create(*a, source);
-                    if (r != HI_SUCCESS) {
-                        std::lock_guard<std::mutex> l(u.lock);
-                        --u.live_channels;
-                    }
-                    return r;
+                    Vdec& u = unit();
+                    return u.channels.administer(chn, [&](Channel& c) {
+                        VB_SOURCE_E source;
+                        {
+                            std::lock_guard<std::mutex> l(u.lock);
+                            source = u.mod.enVdecVBSource;
+                            ++u.live_channels;  // before creating: the source cannot change meanwhile
+                        }
+                        const HI_S32 r = c.create(*a, source);
+                        if (r != HI_SUCCESS) {
+                            std::lock_guard<std::mutex> l(u.lock);
+                            --u.live_channels;
+                        }
+                        return r;
+                    });
                 });
 }
 
@@ -219,12 +202,3 @@ HI_S32 HI_MPI_VDEC_ReleaseFrame(VDEC_CHN chn, const VIDEO_FRAME_INFO_S* f) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VdecChannelInfo vdec_channel(int chn) {
-    if (!chn_valid(chn)) return {};
-    return channel(chn).view();
-}
-
-}  // namespace mpi_test

@@ -43,13 +43,6 @@ VIDEO_FRAME_INFO_S frame_info(const AVFrame* frame, PIXEL_FORMAT_E format, const
 
 }  // namespace
 
-bool Channel::bound() const {
-    const MPP_CHN_S me{HI_ID_VDEC, 0, id_};
-    for (const auto& binding : core::bindings())
-        if (core::same_chn(binding.first, me)) return true;
-    return false;
-}
-
 void Channel::run() {
     char name[16];
     std::snprintf(name, sizeof name, "vdec%d", id_);
@@ -132,8 +125,7 @@ void Channel::emit(const AVFrame* frame, int stream_refs, FrameConverter& conver
     const PictureRef picture = converter.to_picture(frame);
     if (!picture) return;
 
-    if (bound()) {
-        core::deliver({HI_ID_VDEC, 0, id_}, picture);
+    if (core::deliver_if_bound({HI_ID_VDEC, 0, id_}, picture)) {
         std::lock_guard<std::mutex> l(lock_);
         ++decoded_;
         last_picture_ = picture;

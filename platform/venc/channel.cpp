@@ -38,9 +38,6 @@ HI_S32 Channel::create(const VENC_CHN_ATTR_S& attr) {
         return HI_ERR_VENC_NOMEM;
     }
     attr_ = attr;
-    exists_ = true;
-    quit_ = false;
-    receiving_ = false;
     flush_ = false;
     left_to_take_ = -1;
     counted_run_ = false;
@@ -49,24 +46,17 @@ HI_S32 Channel::create(const VENC_CHN_ATTR_S& attr) {
     received_ = dropped_ = encoded_ = 0;
     rc_seen_ = false;
     last_rc_ = {};
-    worker_ = std::thread([this] { run(); });
+    start_worker();
     return HI_SUCCESS;
 }
 
-HI_S32 Channel::destroy() {
-    std::thread worker;
-    {
-        std::lock_guard<std::mutex> l(lock_);
-        if (!exists_) return HI_ERR_VENC_UNEXIST;
-        exists_ = false;
-        receiving_ = false;
-        quit_ = true;
-        worker = std::move(worker_);
-    }
+void Channel::wake_all() {
     input_cv_.notify_all();
     space_cv_.notify_all();
     stream_cv_.notify_all();
-    worker.join();
+}
+
+void Channel::release() {
     std::lock_guard<std::mutex> l(lock_);
     input_.clear();
     waiting_.clear();
@@ -75,7 +65,6 @@ HI_S32 Channel::destroy() {
     buffer_.free();
     close(event_fd_);
     event_fd_ = -1;
-    return HI_SUCCESS;
 }
 
 HI_S32 Channel::get_attr(VENC_CHN_ATTR_S* attr) {
@@ -269,23 +258,6 @@ HI_S32 Channel::send(const USER_FRAME_INFO_S& frame, HI_S32 ms) {
         case Intake::kNotReceiving: return exists_ ? HI_ERR_VENC_NOT_PERM : HI_ERR_VENC_UNEXIST;
         default: return HI_SUCCESS;
     }
-}
-
-mpi_test::VencChannelInfo Channel::view() {
-    std::lock_guard<std::mutex> l(lock_);
-    mpi_test::VencChannelInfo v;
-    v.exists = exists_;
-    if (!exists_) return v;
-    v.receiving = receiving_;
-    v.attr = attr_;
-    v.pictures_received = received_;
-    v.pictures_dropped = dropped_;
-    v.pictures_encoded = encoded_;
-    v.streams_waiting = uint32_t(waiting_.size());
-    v.streams_held = uint32_t(held_.size());
-    v.rc_info_seen = rc_seen_;
-    v.last_rc_info = last_rc_;
-    return v;
 }
 
 }  // namespace mpi::venc

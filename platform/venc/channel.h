@@ -8,29 +8,27 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/frame_rate.h"
 #include "core/picture.h"
+#include "core/worker_channel.h"
 #include "hi_venc.h"
-#include "mpi_test_venc.h"
 #include "venc/encoder.h"
 #include "venc/stream_buffer.h"
 
 namespace mpi::venc {
 
-class Channel {
+class Channel : public core::WorkerChannel {
 public:
     // Pictures queued for coding at most; a bound source's picture beyond
     // them is dropped, a sender waits.
     static constexpr size_t kMaxQueued = 4;
 
-    explicit Channel(int id) : id_(id) {}
+    using WorkerChannel::WorkerChannel;
 
-    // Creation and destruction; the caller serialises them per channel.
+    // The caller serialises creation and destruction per channel.
     HI_S32 create(const VENC_CHN_ATTR_S& attr);
-    HI_S32 destroy();
 
     HI_S32 get_attr(VENC_CHN_ATTR_S* attr);
     HI_S32 start_receiving(const VENC_RECV_PIC_PARAM_S& param);
@@ -44,7 +42,31 @@ public:
     // A picture from a bound source: taken or dropped, never waited for.
     void offer(const core::PictureRef& picture);
 
-    mpi_test::VencChannelInfo view();
+    struct Snapshot {
+        bool exists = false;
+        bool receiving = false;
+        VENC_CHN_ATTR_S attr{};
+        uint32_t pictures_received = 0, pictures_dropped = 0, pictures_encoded = 0;
+        uint32_t streams_waiting = 0, streams_held = 0;
+        bool rc_info_seen = false;
+        USER_RC_INFO_S last_rc_info{};
+    };
+    Snapshot snapshot() {
+        std::lock_guard<std::mutex> l(lock_);
+        Snapshot v;
+        v.exists = exists_;
+        if (!exists_) return v;
+        v.receiving = receiving_;
+        v.attr = attr_;
+        v.pictures_received = received_;
+        v.pictures_dropped = dropped_;
+        v.pictures_encoded = encoded_;
+        v.streams_waiting = uint32_t(waiting_.size());
+        v.streams_held = uint32_t(held_.size());
+        v.rc_info_seen = rc_seen_;
+        v.last_rc_info = last_rc_;
+        return v;
+    }
 
 private:
     struct Input {
@@ -66,19 +88,18 @@ private:
     void signal_fd(bool readable);
     HI_S32 copy_maps(const USER_RC_INFO_S& rc, Input* input);
 
+    void wake_all() override;
+    void release() override;
+    HI_S32 no_channel() const override { return HI_ERR_VENC_UNEXIST; }
+
     // The worker (venc/worker.cpp).
-    void run();
+    void run() override;
     void store(EncodedPicture&& coded);  // caller holds lock_
 
-    const int id_;
-    std::mutex lock_;
     std::condition_variable input_cv_;   // the worker waits for pictures
     std::condition_variable space_cv_;   // senders wait for room
     std::condition_variable stream_cv_;  // GetStream waits for streams
 
-    bool exists_ = false;
-    bool quit_ = false;
-    bool receiving_ = false;
     bool flush_ = false;        // the worker codes what its coder holds back
     int64_t left_to_take_ = -1; // pictures still to take; -1: no limit
     bool counted_run_ = false;
@@ -95,8 +116,6 @@ private:
     uint32_t received_ = 0, dropped_ = 0, encoded_ = 0;
     bool rc_seen_ = false;
     USER_RC_INFO_S last_rc_{};
-
-    std::thread worker_;
 };
 
 }  // namespace mpi::venc

@@ -227,18 +227,14 @@ uint8_t chroma_full(uint8_t c) { return uint8_t(std::clamp((int(c) - 128) * 255 
 }  // namespace
 
 Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
-    av_log_set_level(AV_LOG_FATAL);  // the unit reports through its own codes
     const VENC_ATTR_S& v = attr.stVencAttr;
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name(v.enType));
-    if (!codec) return;
-    ctx_ = avcodec_alloc_context3(codec);
-    frame_ = av_frame_alloc();
-    shared_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
-    if (!ctx_ || !frame_ || !shared_ || !packet_) {
-        avcodec_free_context(&ctx_);
-        return;
-    }
+    core::CodecContextPtr ctx = core::new_codec_context(codec);
+    frame_ = core::new_frame();
+    shared_ = core::new_frame();
+    packet_ = core::new_packet();
+    if (!ctx || !frame_ || !shared_ || !packet_) return;
+    ctx_ = std::move(ctx);
     const RcSetup rc = rc_setup(attr);
     const RateCtrl rate = rate_ctrl(attr.stRcAttr);
     const int fps = rate.dst ? int(rate.dst) : 30;
@@ -298,25 +294,17 @@ Encoder::Encoder(const VENC_CHN_ATTR_S& attr) : attr_(attr) {
     frame_->format = ctx_->pix_fmt;
     frame_->width = ctx_->width;
     frame_->height = ctx_->height;
-    if (avcodec_open2(ctx_, codec, nullptr) < 0 || av_frame_get_buffer(frame_, 0) < 0) avcodec_free_context(&ctx_);
-}
-
-Encoder::~Encoder() {
-    avcodec_free_context(&ctx_);
-    av_frame_free(&frame_);
-    av_frame_free(&shared_);
-    av_packet_free(&packet_);
-    sws_freeContext(sws_);
+    if (avcodec_open2(ctx_.get(), codec, nullptr) < 0 || av_frame_get_buffer(frame_.get(), 0) < 0) ctx_.reset();
 }
 
 void Encoder::fill_frame(const core::Picture& pic) {
-    av_frame_make_writable(frame_);
+    av_frame_make_writable(frame_.get());
     const PAYLOAD_TYPE_E type = attr_.stVencAttr.enType;
     if (type == PT_PRORES) {
-        sws_ = sws_getCachedContext(sws_, int(pic.width), int(pic.height), AV_PIX_FMT_YUV420P, ctx_->width,
-                                    ctx_->height, AV_PIX_FMT_YUV422P10, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        SwsContext* sws = core::cached_scaler(sws_, int(pic.width), int(pic.height), AV_PIX_FMT_YUV420P, ctx_->width,
+                                              ctx_->height, AV_PIX_FMT_YUV422P10, SWS_BILINEAR);
         const int stride[3] = {int(pic.stride[0]), int(pic.stride[1]), int(pic.stride[2])};
-        if (sws_) sws_scale(sws_, pic.plane, stride, 0, int(pic.height), frame_->data, frame_->linesize);
+        if (sws) sws_scale(sws, pic.plane, stride, 0, int(pic.height), frame_->data, frame_->linesize);
         return;
     }
     const bool full_range = type == PT_JPEG || type == PT_MJPEG;
@@ -339,10 +327,10 @@ void Encoder::fill_frame(const core::Picture& pic) {
 AVFrame* Encoder::frame_for(const core::PictureRef& picture) {
     if (!is_video(attr_.stVencAttr.enType)) {
         fill_frame(*picture);
-        return frame_;
+        return frame_.get();
     }
     // The frame holds a reference to the picture until the coder lets it go.
-    av_frame_unref(shared_);
+    av_frame_unref(shared_.get());
     auto* keep = new core::PictureRef(picture);
     shared_->buf[0] = av_buffer_create(
         const_cast<uint8_t*>(picture->plane[0]), 0, [](void* opaque, uint8_t*) { delete static_cast<core::PictureRef*>(opaque); },
@@ -350,7 +338,7 @@ AVFrame* Encoder::frame_for(const core::PictureRef& picture) {
     if (!shared_->buf[0]) {
         delete keep;
         fill_frame(*picture);
-        return frame_;
+        return frame_.get();
     }
     shared_->format = ctx_->pix_fmt;
     shared_->width = ctx_->width;
@@ -359,7 +347,7 @@ AVFrame* Encoder::frame_for(const core::PictureRef& picture) {
         shared_->data[p] = const_cast<uint8_t*>(picture->plane[p]);
         shared_->linesize[p] = int(picture->stride[p]);
     }
-    return shared_;
+    return shared_.get();
 }
 
 void Encoder::encode(const core::PictureRef& picture, bool force_intra, const EncodedSink& out) {
@@ -368,8 +356,8 @@ void Encoder::encode(const core::PictureRef& picture, bool force_intra, const En
     frame->pict_type = force_intra ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     frame->pts = next_pts_++;
     source_pts_[frame->pts] = picture->pts;
-    const int sent = avcodec_send_frame(ctx_, frame);
-    av_frame_unref(shared_);
+    const int sent = avcodec_send_frame(ctx_.get(), frame);
+    av_frame_unref(shared_.get());
     if (sent < 0) {
         source_pts_.erase(frame->pts);
         return;
@@ -379,12 +367,12 @@ void Encoder::encode(const core::PictureRef& picture, bool force_intra, const En
 
 void Encoder::flush(const EncodedSink& out) {
     if (!ctx_) return;
-    if (avcodec_send_frame(ctx_, nullptr) < 0) return;
+    if (avcodec_send_frame(ctx_.get(), nullptr) < 0) return;
     receive(out);
 }
 
 void Encoder::receive(const EncodedSink& out) {
-    while (avcodec_receive_packet(ctx_, packet_) == 0) {
+    while (avcodec_receive_packet(ctx_.get(), packet_.get()) == 0) {
         EncodedPicture pic;
         pic.bytes.assign(packet_->data, packet_->data + packet_->size);
         const auto source = source_pts_.find(packet_->pts);
@@ -394,7 +382,7 @@ void Encoder::receive(const EncodedSink& out) {
         }
         const PAYLOAD_TYPE_E type = attr_.stVencAttr.enType;
         if (is_video(type)) {
-            split_video(type, packet_, &pic);
+            split_video(type, packet_.get(), &pic);
         } else {
             Unit u{0, uint32_t(pic.bytes.size()), {}};
             if (type == PT_PRORES) {
@@ -405,7 +393,7 @@ void Encoder::receive(const EncodedSink& out) {
             }
             pic.units.push_back(u);
         }
-        av_packet_unref(packet_);
+        av_packet_unref(packet_.get());
         out(std::move(pic));
     }
 }

@@ -8,13 +8,11 @@
 #include <map>
 #include <vector>
 
+#include "core/libav.h"
 #include "core/picture.h"
 #include "hi_venc.h"
 
-struct AVCodecContext;
 struct AVFrame;
-struct AVPacket;
-struct SwsContext;
 
 namespace mpi::venc {
 
@@ -38,9 +36,6 @@ using EncodedSink = std::function<void(EncodedPicture&&)>;
 class Encoder {
 public:
     explicit Encoder(const VENC_CHN_ATTR_S& attr);
-    ~Encoder();
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
 
     bool ok() const { return ctx_ != nullptr; }
     // `picture` has the channel's size and is limited-range YUV 4:2:0.
@@ -57,11 +52,11 @@ private:
     void receive(const EncodedSink& out);
 
     VENC_CHN_ATTR_S attr_;
-    AVCodecContext* ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;   // converted pictures
-    AVFrame* shared_ = nullptr;  // pictures handed over as they are
-    AVPacket* packet_ = nullptr;
-    SwsContext* sws_ = nullptr;  // ProRes: 4:2:0 8-bit to 4:2:2 10-bit
+    core::CodecContextPtr ctx_;
+    core::FramePtr frame_;   // converted pictures
+    core::FramePtr shared_;  // pictures handed over as they are
+    core::PacketPtr packet_;
+    core::SwsPtr sws_;       // ProRes: 4:2:0 8-bit to 4:2:2 10-bit
     int64_t next_pts_ = 0;
     std::map<int64_t, uint64_t> source_pts_;  // coder time stamp -> the picture's own
 };

@@ -1,69 +1,34 @@
 // VENC unit: encoder channels 0-127. Each channel codes with libavcodec on a
 // worker of its own (venc/channel.h); bound sources hand it pictures through
 // the bind graph.
-#include <memory>
-#include <mutex>
-
-#include "core/bind_graph.h"
 #include "core/call_gate.h"
-#include "core/lifecycle.h"
-#include "hi_venc.h"
-#include "mpi_test_venc.h"
-#include "venc/channel.h"
-#include "venc/settings.h"
+#include "core/unit.h"
+#include "units.h"
+#include "venc/unit.h"
 
 namespace mpi::venc {
+
+Venc& unit() { return core::lasting<Venc>(); }
+
 namespace {
 
-bool chn_valid(VENC_CHN chn) { return chn >= 0 && chn < VENC_MAX_CHN_NUM; }
-
-struct Unit : core::Receiver {
-    std::mutex admin[VENC_MAX_CHN_NUM];  // serialises creation and destruction of each channel
-    std::unique_ptr<Channel> channels[VENC_MAX_CHN_NUM];
-
-    Unit() {
-        for (int i = 0; i < VENC_MAX_CHN_NUM; ++i) channels[i] = std::make_unique<Channel>(i);
-    }
-
-    void receive(const MPP_CHN_S& sink, const core::PictureRef& picture) override {
-        if (chn_valid(sink.s32ChnId)) channels[sink.s32ChnId]->offer(picture);
-    }
-};
-
-void shut_down();
-
-// Never freed: a thread still calling after SYS exit finds it intact.
-Unit& unit() {
-    static Unit* u = [] {
-        Unit* made = new Unit;
-        core::register_receiver(HI_ID_VENC, made);
-        core::on_sys_exit(core::kExitVenc, shut_down);
-        return made;
-    }();
-    return *u;
-}
-
-HI_S32 destroy_channel(int chn) {
-    Unit& u = unit();
-    std::lock_guard<std::mutex> a(u.admin[chn]);
-    return u.channels[chn]->destroy();
-}
-
-void shut_down() {
-    for (int chn = 0; chn < VENC_MAX_CHN_NUM; ++chn) destroy_channel(chn);
-}
-
 // The checks every channel call starts with.
-HI_S32 check_call(VENC_CHN chn, const void* ptr = reinterpret_cast<const void*>(1)) {
-    if (!chn_valid(chn)) return HI_ERR_VENC_INVALID_CHNID;
-    if (!ptr) return HI_ERR_VENC_NULL_PTR;
-    if (!core::sys_running()) return HI_ERR_VENC_NOT_READY;
-    return HI_SUCCESS;
-}
+HI_S32 check_call(VENC_CHN chn, const void* ptr = &unit()) { return unit().channels.check(chn, ptr); }
 
-Channel& channel(VENC_CHN chn) { return *unit().channels[chn]; }
+Channel& channel(VENC_CHN chn) { return unit().channels[chn]; }
 
 }  // namespace
+
+const core::UnitDescriptor descriptor{
+    .name = "VENC",
+    .module = HI_ID_VENC,
+    .sink = {true, 0, 127},
+    .zone = {true, 0, 127},
+    .receiver = []() -> core::Receiver* { return &unit(); },
+    .exit_order = 35,
+    .shut_down = [] { unit().channels.shut_down(); },
+};
+
 }  // namespace mpi::venc
 
 using namespace mpi::core;
@@ -78,15 +43,14 @@ HI_S32 HI_MPI_VENC_CreateChn(VENC_CHN chn, const VENC_CHN_ATTR_S* a) {
                  a ? int64_t(a->stGopAttr.enGopMode) : -1},
                 [&]() -> HI_S32 {
                     if (HI_S32 r = check_call(chn, a)) return r;
-                    std::lock_guard<std::mutex> admin(unit().admin[chn]);
-                    return channel(chn).create(*a);
+                    return unit().channels.administer(chn, [&](Channel& c) { return c.create(*a); });
                 });
 }
 
 HI_S32 HI_MPI_VENC_DestroyChn(VENC_CHN chn) {
     return gate("HI_MPI_VENC_DestroyChn", {chn}, [&]() -> HI_S32 {
         if (HI_S32 r = check_call(chn)) return r;
-        return destroy_channel(chn);
+        return unit().channels.destroy(chn);
     });
 }
 
@@ -154,14 +118,3 @@ HI_S32 HI_MPI_VENC_SendFrameEx(VENC_CHN chn, const USER_FRAME_INFO_S* f, HI_S32 
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VencChannelInfo venc_channel(int chn) {
-    if (!chn_valid(chn)) return {};
-    return channel(chn).view();
-}
-
-VencEncoderSettings venc_encoder_settings() { return {kPreset, kTune, kThreads}; }
-
-}  // namespace mpi_test

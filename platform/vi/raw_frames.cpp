@@ -1,30 +1,16 @@
 // VI unit: raw frames of a pipe, as a capture takes them, and the pipe's
-// compression parameters. Tests queue the frames.
+// compression parameters. The test side queues the frames.
 #include <chrono>
 #include <cstring>
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
 #include "core/phys_memory.h"
-#include "hi_vi.h"
-#include "mpi_test_vi.h"
 #include "vi/unit.h"
 
 using namespace mpi::core;
 
 namespace mpi::vi {
-namespace {
-
-uint32_t bits_of(PIXEL_FORMAT_E f) {
-    switch (f) {
-        case PIXEL_FORMAT_RGB_BAYER_8BPP: return 8;
-        case PIXEL_FORMAT_RGB_BAYER_10BPP: return 10;
-        case PIXEL_FORMAT_RGB_BAYER_12BPP: return 12;
-        case PIXEL_FORMAT_RGB_BAYER_14BPP: return 14;
-        case PIXEL_FORMAT_RGB_BAYER_16BPP: return 16;
-        default: return 8;
-    }
-}
 
 // The compression parameters follow from the pipe's attributes: a small
 // header, then a table the decompressor would use.
@@ -36,8 +22,6 @@ VI_CMP_PARAM_S cmp_param_of(int pipe, const VI_PIPE_ATTR_S& a) {
     for (size_t i = sizeof head; i < sizeof p.au8CmpParam; ++i) p.au8CmpParam[i] = uint8_t(i * 7 + a.enBitWidth);
     return p;
 }
-
-}  // namespace
 
 void drop_queued_frames(Pipe& p) {
     for (const RawFrame& f : p.queued) phys_free(f.phys);
@@ -107,44 +91,3 @@ HI_S32 HI_MPI_VI_GetPipeCmpParam(VI_PIPE pipe, VI_CMP_PARAM_S* param) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-int32_t vi_queue_pipe_frame(int pipe, const RawFrame& in) {
-    if (!valid_pipe(pipe)) return HI_ERR_VI_INVALID_PIPEID;
-    const uint64_t size = uint64_t(in.stride) * in.height;
-    if (in.width == 0 || in.height == 0 || size == 0 || in.data.size() < size) return HI_ERR_VI_INVALID_PARA;
-    if (in.compress == COMPRESS_MODE_NONE && (uint64_t(in.width) * bits_of(in.format) + 7) / 8 > in.stride)
-        return HI_ERR_VI_INVALID_PARA;  // the platform never gives a line longer than its stride
-    mpi::vi::RawFrame f;
-    f.phys = phys_alloc(size);
-    if (!f.phys) return HI_ERR_VI_NOMEM;
-    std::memcpy(phys_to_host(f.phys, size), in.data.data(), size);
-    VIDEO_FRAME_S& v = f.info.stVFrame;
-    v.u32Width = in.width;
-    v.u32Height = in.height;
-    v.enField = VIDEO_FIELD_FRAME;
-    v.enPixelFormat = in.format;
-    v.enCompressMode = in.compress;
-    v.u32Stride[0] = in.stride;
-    v.u64PhyAddr[0] = f.phys;
-    v.u32TimeRef = in.time_ref;
-    f.info.enModId = HI_ID_VI;
-    Vi& st = unit();
-    std::lock_guard<std::mutex> l(st.lock);
-    if (!st.pipe[pipe].created) {
-        phys_free(f.phys);
-        return HI_ERR_VI_UNEXIST;
-    }
-    st.pipe[pipe].queued.push_back(f);
-    st.wake.notify_all();
-    return HI_SUCCESS;
-}
-
-VI_CMP_PARAM_S vi_pipe_cmp_param(int pipe) {
-    if (!valid_pipe(pipe)) return {};
-    std::lock_guard<std::mutex> l(unit().lock);
-    return cmp_param_of(pipe, unit().pipe[pipe].attr);
-}
-
-}  // namespace mpi_test

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/picture.h"
+#include "../core/picture.h"
 #include "hi_video.h"
 
 namespace mpi::vi {

@@ -1,5 +1,5 @@
-// State of the VI unit, shared by its device, pipe and channel calls and its
-// raw-frame calls.
+// The VI unit's state, shared by its device, pipe and channel calls, its
+// raw-frame calls and the test side.
 #pragma once
 
 #include <condition_variable>
@@ -67,13 +67,14 @@ struct Vi {
     uint64_t epoch = 0;  // raised by every SYS exit
 };
 
+// Never destroyed: threads may outlive exit().
 Vi& unit();
-// Registers the unit's SYS-exit hook on first use.
-void ensure_exit_hook();
 
 bool valid_pipe(VI_PIPE p);
 bool valid_dev(VI_DEV d);
 // Gives back the platform memory of the frames still queued on a pipe.
 void drop_queued_frames(Pipe& p);
+// The compression parameters of a pipe with these attributes.
+VI_CMP_PARAM_S cmp_param_of(int pipe, const VI_PIPE_ATTR_S& attr);
 
 }  // namespace mpi::vi

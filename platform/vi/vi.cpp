@@ -10,8 +10,8 @@
 #include "core/call_gate.h"
 #include "core/clock.h"
 #include "core/lifecycle.h"
-#include "hi_vi.h"
-#include "mpi_test_vi.h"
+#include "core/unit.h"
+#include "units.h"
 #include "vi/unit.h"
 #include "vi/test_pattern.h"
 
@@ -165,18 +165,20 @@ HI_S32 check_chn(VI_PIPE pipe, VI_CHN chn) {
 
 }  // namespace
 
-Vi& unit() {
-    static Vi& v = *new Vi;  // never destroyed: threads may outlive exit()
-    return v;
-}
-
-void ensure_exit_hook() {
-    static std::once_flag once;
-    std::call_once(once, [] { on_sys_exit(kExitVi, shutdown_unit); });
-}
+Vi& unit() { return core::lasting<Vi>(); }
 
 bool valid_pipe(VI_PIPE p) { return p >= 0 && p < kPipes; }
 bool valid_dev(VI_DEV d) { return d >= 0 && d < VI_MAX_DEV_NUM; }
+
+const UnitDescriptor descriptor{
+    .name = "VI",
+    .module = HI_ID_VI,
+    .source = {true, 9, 8},  // addresses name a pipe and a channel
+    .sink = {true, 9, 8},
+    .zone = {true, 9, 8},
+    .exit_order = 10,
+    .shut_down = shutdown_unit,
+};
 
 }  // namespace mpi::vi
 
@@ -193,7 +195,6 @@ HI_S32 HI_MPI_VI_SetDevAttr(VI_DEV dev, const VI_DEV_ATTR_S* attr) {
                     if (!attr) return HI_ERR_VI_INVALID_NULL_PTR;
                     if (HI_S32 r = check_dev(dev)) return r;
                     if (!valid_dev_attr(*attr)) return HI_ERR_VI_INVALID_PARA;
-                    ensure_exit_hook();
                     std::lock_guard<std::mutex> l(unit().lock);
                     Device& d = unit().dev[dev];
                     if (d.enabled) return HI_ERR_VI_NOT_PERM;
@@ -288,7 +289,6 @@ HI_S32 HI_MPI_VI_CreatePipe(VI_PIPE pipe, const VI_PIPE_ATTR_S* attr) {
                     if (!attr) return HI_ERR_VI_INVALID_NULL_PTR;
                     if (HI_S32 r = check_pipe(pipe)) return r;
                     if (!valid_pipe_attr(*attr)) return HI_ERR_VI_INVALID_PARA;
-                    ensure_exit_hook();
                     std::lock_guard<std::mutex> l(unit().lock);
                     Pipe& p = unit().pipe[pipe];
                     if (p.created) return HI_ERR_VI_EXIST;
@@ -413,70 +413,3 @@ HI_S32 HI_MPI_VI_DisableChn(VI_PIPE pipe, VI_CHN chn) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-ViDevState vi_dev(int dev) {
-    ViDevState s;
-    if (!valid_dev(dev)) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Device& d = unit().dev[dev];
-    s.attr_set = d.attr_set;
-    s.attr = d.attr;
-    s.enabled = d.enabled;
-    for (HI_U32 i = 0; i < d.bind.u32Num; ++i) s.pipes.push_back(d.bind.PipeId[i]);
-    return s;
-}
-
-ViPipeState vi_pipe(int pipe) {
-    ViPipeState s;
-    if (!valid_pipe(pipe)) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Pipe& p = unit().pipe[pipe];
-    s.created = p.created;
-    s.attr = p.attr;
-    s.started = p.started;
-    s.frames_queued = p.queued.size();
-    s.frames_taken = p.taken.size();
-    return s;
-}
-
-ViChnState vi_chn(int pipe, int chn) {
-    ViChnState s;
-    if (!valid_pipe(pipe) || chn < 0 || chn >= VI_MAX_CHN_NUM) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Channel& c = unit().pipe[pipe].chn[chn];
-    s.attr_set = c.attr_set;
-    s.attr = c.attr;
-    s.enabled = c.worker != nullptr;
-    s.pictures = c.worker ? c.worker->pictures : 0;
-    return s;
-}
-
-bool vi_idle() {
-    std::lock_guard<std::mutex> l(unit().lock);
-    for (const Device& d : unit().dev)
-        if (d.enabled) return false;
-    for (const Pipe& p : unit().pipe)
-        if (p.created || !p.taken.empty()) return false;
-    return true;
-}
-
-PictureRef vi_last_picture(int pipe, int chn) {
-    if (!valid_pipe(pipe) || chn < 0 || chn >= VI_MAX_CHN_NUM) return nullptr;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Channel& c = unit().pipe[pipe].chn[chn];
-    return c.worker ? c.worker->last : nullptr;
-}
-
-bool vi_wait_pictures(int pipe, int chn, uint32_t count, int ms) {
-    if (!valid_pipe(pipe) || chn < 0 || chn >= VI_MAX_CHN_NUM) return false;
-    Vi& v = unit();
-    std::unique_lock<std::mutex> l(v.lock);
-    return v.wake.wait_for(l, std::chrono::milliseconds(ms), [&] {
-        const Channel& c = v.pipe[pipe].chn[chn];
-        return c.worker && c.worker->pictures >= count;
-    });
-}
-
-}  // namespace mpi_test

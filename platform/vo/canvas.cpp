@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/compositor_hooks.h"
+#include "rgn/overlays.h"
 
 namespace mpi::vo {
 namespace {
@@ -109,7 +109,7 @@ void fill_uncovered(ImageView& canvas, Yuv colour, const std::vector<CanvasWindo
     }
 }
 
-core::WindowPlacement placement(const CanvasWindow& w) { return {w.layer, w.window, w.rect}; }
+rgn::WindowPlacement placement(const CanvasWindow& w) { return {w.layer, w.window, w.rect}; }
 
 }  // namespace
 
@@ -138,13 +138,13 @@ PictureRef Canvases::draw(uint32_t width, uint32_t height, Yuv background, const
                           const ScalerOf& scaler_of) {
     Canvas& c = free_canvas(width, height);
     ImageView& canvas = c.image.view();
-    const uint64_t overlays = core::overlay_generation();
+    const uint64_t overlays = rgn::overlay_generation();
     const bool whole = !c.valid || c.overlays != overlays || c.background.y != background.y ||
                        c.background.u != background.u || c.background.v != background.v ||
                        !same_places(c.shown, windows) || any_overlap(windows);
     if (whole) {
         fill_uncovered(canvas, background, windows);
-        std::vector<core::WindowPlacement> placements;
+        std::vector<rgn::WindowPlacement> placements;
         for (size_t i = 0; i < windows.size(); ++i) {
             placements.push_back(placement(windows[i]));
             const bool hidden = std::any_of(windows.begin() + long(i) + 1, windows.end(), [&](const CanvasWindow& above) {
@@ -152,14 +152,14 @@ PictureRef Canvases::draw(uint32_t width, uint32_t height, Yuv background, const
             });
             if (!hidden) draw_window(canvas, windows[i], background, scaler_of(windows[i]));
         }
-        core::paint_overlays(canvas, placements);
+        rgn::paint_overlays(canvas, placements);
     } else {
         // The same windows in the same places, none over another: only the
         // windows whose picture changed are drawn again, with their overlays.
         for (size_t i = 0; i < windows.size(); ++i) {
             if (c.shown[i].same_picture(windows[i].picture)) continue;
             draw_window(canvas, windows[i], background, scaler_of(windows[i]));
-            core::paint_overlays(canvas, {placement(windows[i])});
+            rgn::paint_overlays(canvas, {placement(windows[i])});
         }
     }
     c.valid = true;

@@ -4,9 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compositor_hooks.h"
-#include "mpi_test.h"
-#include "mpi_test_vo.h"
 
 using namespace mpi::core;
 
@@ -168,7 +165,7 @@ void Compositor::publish(const PictureRef& composed, bool first_copy) {
         fps = fps_;
     }
     frame->pts = sequence_.fetch_add(1) * 1'000'000 / fps;
-    notify_composed_frame(dev_, frame);
+    unit().wbc.composed(dev_, frame);
     {
         std::lock_guard<std::mutex> l(compose_lock_);
         if (y4m_) y4m_->push(frame);
@@ -204,10 +201,6 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
     return latest_;
 }
 
+void hold_clock(bool held) { g_clock_held = held; }
+
 }  // namespace mpi::vo
-
-void mpi_test::vo_hold_clock(bool held) { mpi::vo::g_clock_held = held; }
-
-void mpi_test::vo_virtual_clock(bool on) { mpi_test::virtual_clock(mpi::core::ClockUnit::vo, on); }
-
-void mpi_test::vo_advance_clock(int64_t us) { mpi_test::advance_clock(mpi::core::ClockUnit::vo, us); }

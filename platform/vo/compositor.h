@@ -80,4 +80,7 @@ private:
     uint64_t compositions_ = 0;
 };
 
+// The test side's hold on the frame clocks: held, they compose nothing.
+void hold_clock(bool held);
+
 }  // namespace mpi::vo

@@ -1,6 +1,6 @@
-// The VO unit's shared state: output devices, their video layers and the
-// windows on them. Used by the unit's calls (vo.cpp), its compositor and its
-// write-back; nothing outside the VO unit includes this.
+// The VO unit's state: output devices, their video layers, the windows on
+// them, their compositors and the write-back. Used by the unit's calls
+// (vo.cpp, wbc.cpp), its compositor and the test side.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "core/bind_graph.h"
 #include "core/picture.h"
 #include "hi_vo.h"
+#include "vo/wbc.h"
 
 namespace mpi::vo {
 
@@ -102,6 +103,8 @@ struct Device {
 
 class Unit : public Receiver {
 public:
+    Unit();
+
     std::mutex lock;  // guards dev and layer
     Device dev[VO_MAX_DEV_NUM];
     Layer layer[VO_MAX_LAYER_NUM];
@@ -110,14 +113,18 @@ public:
     // while a compositor is joined.
     std::mutex control[VO_MAX_DEV_NUM];
     std::unique_ptr<Compositor> compositor[VO_MAX_DEV_NUM];
+    Wbc wbc;
 
     void receive(const MPP_CHN_S& sink, const PictureRef& picture) override;
     // A window shows only pictures of the source bound to it: the picture it
     // held from the one before goes, also while the window is paused.
     void rebound(const MPP_CHN_S& sink, const PictureRef& latest) override;
+    // SYS exit: compositors stopped, devices, layers, windows and write-back
+    // as at start.
     void reset();
 };
 
+// Never destroyed: threads may outlive exit().
 Unit& unit();
 
 HI_S32 err(HI_ERRNO_E e);

@@ -5,8 +5,8 @@
 
 #include "core/call_gate.h"
 #include "core/lifecycle.h"
-#include "mipi_tx/driver.h"
-#include "mpi_test_vo.h"
+#include "core/unit.h"
+#include "units.h"
 #include "vo/compositor.h"
 #include "vo/unit.h"
 
@@ -200,22 +200,30 @@ void Unit::reset() {
         std::lock_guard<std::mutex> c(control[d]);
         compositor[d]->reset();
     }
-    std::lock_guard<std::mutex> l(lock);
-    for (Device& d : dev) d = Device{};
-    for (Layer& y : layer) y = Layer{};
+    {
+        std::lock_guard<std::mutex> l(lock);
+        for (Device& d : dev) d = Device{};
+        for (Layer& y : layer) y = Layer{};
+    }
+    wbc.reset();
 }
 
-Unit& unit() {
-    static Unit* u = [] {
-        auto* v = new Unit;
-        for (int d = 0; d < VO_MAX_DEV_NUM; ++d) v->compositor[d] = std::make_unique<Compositor>(d);
-        register_receiver(HI_ID_VO, v);
-        on_sys_exit(kExitVo, [] { unit().reset(); });
-        mipi_tx::install_mipi_tx_driver();  // the panel interface of the output
-        return v;
-    }();
-    return *u;
+Unit::Unit() {
+    for (int d = 0; d < VO_MAX_DEV_NUM; ++d) compositor[d] = std::make_unique<Compositor>(d);
 }
+
+Unit& unit() { return core::lasting<Unit>(); }
+
+const core::UnitDescriptor descriptor{
+    .name = "VO",
+    .module = HI_ID_VO,
+    .source = {true, 6, 64},
+    .sink = {true, 6, 64},
+    .zone = {true, 6, 64},
+    .receiver = []() -> core::Receiver* { return &unit(); },
+    .exit_order = 40,
+    .shut_down = [] { unit().reset(); },
+};
 
 }  // namespace mpi::vo
 
@@ -469,69 +477,3 @@ HI_S32 HI_MPI_VO_ResumeChn(VO_LAYER id, VO_CHN c) {
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VoDeviceState vo_device(int d) {
-    VoDeviceState s;
-    if (d < 0 || d >= VO_MAX_DEV_NUM) return s;
-    {
-        std::lock_guard<std::mutex> l(unit().lock);
-        const Device& dev = unit().dev[d];
-        s.configured = dev.configured;
-        s.enabled = dev.enabled;
-        s.pub = dev.pub;
-    }
-    Compositor& c = *unit().compositor[d];
-    s.compositor_running = c.running();
-    s.frames = c.frames();
-    s.compositions = c.compositions();
-    const StreamCounts stream = c.stream_counts();
-    s.stream_written = stream.written;
-    s.stream_dropped = stream.dropped;
-    return s;
-}
-
-VoLayerState vo_layer(int id) {
-    VoLayerState s;
-    if (id < 0 || id >= VO_MAX_LAYER_NUM) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Layer& y = unit().layer[id];
-    s = {y.configured, y.enabled, y.attr, y.part_mode, y.buf_len, y.csc};
-    return s;
-}
-
-VoWindowState vo_window(int id, int c) {
-    VoWindowState s;
-    if (id < 0 || id >= VO_MAX_LAYER_NUM || c < 0 || c >= VO_MAX_CHN_NUM) return s;
-    std::lock_guard<std::mutex> l(unit().lock);
-    const Window& w = unit().layer[id].win[c];
-    s = {w.configured, w.enabled, w.paused, w.attr, w.pictures.newest()};
-    return s;
-}
-
-std::vector<int> vo_enabled_windows(int id) {
-    std::vector<int> out;
-    if (id < 0 || id >= VO_MAX_LAYER_NUM) return out;
-    std::lock_guard<std::mutex> l(unit().lock);
-    for (int c = 0; c < VO_MAX_CHN_NUM; ++c)
-        if (unit().layer[id].win[c].enabled) out.push_back(c);
-    return out;
-}
-
-PictureRef vo_compose_now(int d) {
-    if (d < 0 || d >= VO_MAX_DEV_NUM) return nullptr;
-    return unit().compositor[d]->compose_now();
-}
-
-PictureRef vo_capture(int d) {
-    if (d < 0 || d >= VO_MAX_DEV_NUM) return nullptr;
-    return unit().compositor[d]->latest();
-}
-
-PictureRef vo_wait_frame(int d, int timeout_ms) {
-    if (d < 0 || d >= VO_MAX_DEV_NUM) return nullptr;
-    return unit().compositor[d]->wait_next(std::chrono::milliseconds(timeout_ms));
-}
-
-}  // namespace mpi_test

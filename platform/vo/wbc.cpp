@@ -1,55 +1,23 @@
-// VO write-back: unit 0 takes the composed pictures of its source device (or
-// of the device that shows its source layer) at its own frame rate and keeps
-// the latest `depth` of them for the program, at its target size.
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-
+// The calls of VO write-back (vo/wbc.h).
 #include "core/call_gate.h"
-#include "core/compositor_hooks.h"
-#include "core/frame_export.h"
-#include "core/frame_rate.h"
 #include "core/lifecycle.h"
-#include "mpi_test_vo.h"
 #include "vo/unit.h"
 
 using namespace mpi::core;
 
 namespace mpi::vo {
+
 namespace {
 
 constexpr HI_U32 kMaxDepth = 8;
 constexpr HI_U32 kMinTarget = 32, kMaxTarget = 8192;
 constexpr HI_U32 kMaxFrameRate = 240;
 
-struct WbcState {
-    bool source_set = false;
-    bool attr_set = false;
-    bool enabled = false;
-    VO_WBC_SOURCE_S source{};
-    VO_WBC_ATTR_S attr{};
-    HI_U32 depth = 0;
-    RateGate rate;
-    std::deque<PictureRef> kept;
-    uint64_t written = 0;
-};
-
-class Wbc : public ComposedFrameListener {
-public:
-    std::mutex lock;
-    std::condition_variable kept_changed;
-    WbcState state;
-    HeldFrames handed_out;
-
-    void composed(int dev, const PictureRef& picture) override;
-    void reset();
-};
-
-Wbc& wbc();
-
 int source_device(const VO_WBC_SOURCE_S& s) {
     return s.enSourceType == VO_WBC_SOURCE_DEV ? int(s.u32SourceId) : device_of_layer(int(s.u32SourceId));
 }
+
+}  // namespace
 
 void Wbc::composed(int dev, const PictureRef& picture) {
     {
@@ -79,15 +47,7 @@ void Wbc::reset() {
     handed_out.clear();
 }
 
-Wbc& wbc() {
-    static Wbc* unit = [] {
-        auto* w = new Wbc;
-        set_composed_frame_listener(w);
-        on_sys_exit(kExitVo, [] { wbc().reset(); });
-        return w;
-    }();
-    return *unit;
-}
+namespace {
 
 bool valid(const VO_WBC_SOURCE_S& s) {
     if (s.enSourceType == VO_WBC_SOURCE_DEV) return s.u32SourceId < VO_MAX_DEV_NUM;
@@ -110,8 +70,8 @@ template <class Body>
 HI_S32 with_wbc(VO_WBC id, Body&& body) {
     if (id < 0 || id >= VO_MAX_WBC_NUM) return err(HI_ERRNO_INVALID_DEVID);
     if (!sys_running()) return err(HI_ERRNO_NOT_READY);
-    std::lock_guard<std::mutex> l(wbc().lock);
-    return body(wbc().state);
+    std::lock_guard<std::mutex> l(unit().wbc.lock);
+    return body(unit().wbc.state);
 }
 
 }  // namespace
@@ -195,7 +155,7 @@ HI_S32 HI_MPI_VO_DisableWBC(VO_WBC id) {
             return HI_SUCCESS;
         });
     });
-    wbc().kept_changed.notify_all();
+    unit().wbc.kept_changed.notify_all();
     return r;
 }
 
@@ -225,7 +185,7 @@ HI_S32 HI_MPI_VO_GetWBCFrame(VO_WBC id, VIDEO_FRAME_INFO_S* frame, HI_S32 ms) {
         if (!frame) return err(HI_ERRNO_NULL_PTR);
         if (id < 0 || id >= VO_MAX_WBC_NUM) return err(HI_ERRNO_INVALID_DEVID);
         if (!sys_running()) return err(HI_ERRNO_NOT_READY);
-        Wbc& w = wbc();
+        Wbc& w = unit().wbc;
         PictureRef picture;
         SIZE_S target;
         {
@@ -248,19 +208,8 @@ HI_S32 HI_MPI_VO_ReleaseWBCFrame(VO_WBC id, const VIDEO_FRAME_INFO_S* frame) {
     return gate("HI_MPI_VO_ReleaseWBCFrame", {id}, [&]() -> HI_S32 {
         if (!frame) return err(HI_ERRNO_NULL_PTR);
         if (id < 0 || id >= VO_MAX_WBC_NUM) return err(HI_ERRNO_INVALID_DEVID);
-        return wbc().handed_out.take_back(*frame) ? HI_SUCCESS : err(HI_ERRNO_ILLEGAL_PARAM);
+        return unit().wbc.handed_out.take_back(*frame) ? HI_SUCCESS : err(HI_ERRNO_ILLEGAL_PARAM);
     });
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VoWbcState vo_wbc() {
-    Wbc& w = mpi::vo::wbc();
-    std::lock_guard<std::mutex> l(w.lock);
-    const WbcState& s = w.state;
-    return {s.source_set, s.attr_set, s.enabled, s.source, s.attr, s.depth, s.kept.size(), s.written};
-}
-
-}  // namespace mpi_test

@@ -13,8 +13,9 @@
 #include "core/frame_export.h"
 #include "core/frame_rate.h"
 #include "core/lifecycle.h"
-#include "hi_vpss.h"
-#include "mpi_test_vpss.h"
+#include "core/unit.h"
+#include "units.h"
+#include "vpss/unit.h"
 
 using namespace mpi::core;
 
@@ -25,36 +26,7 @@ constexpr uint32_t kMinSize = 64, kMaxSize = 8192;
 
 HI_S32 err(HI_ERRNO_E e) { return HI_DEF_ERR(HI_ID_VPSS, e); }
 
-struct Channel {
-    bool configured = false;
-    bool enabled = false;
-    VPSS_CHN_ATTR_S attr{};
-    RateGate rate;
-    std::deque<PictureRef> kept;  // for the program, up to attr.u32Depth
-};
-
-struct Group {
-    bool created = false;
-    bool started = false;
-    VPSS_GRP_ATTR_S attr{};
-    RateGate rate;
-    Channel chn[VPSS_MAX_CHN_NUM];
-    uint64_t received = 0;
-    uint64_t dropped = 0;
-};
-
-class Vpss : public Receiver {
-public:
-    std::mutex lock;
-    std::condition_variable kept_changed;
-    Group grp[VPSS_MAX_GRP_NUM];
-    HeldFrames handed_out;
-
-    void receive(const MPP_CHN_S& sink, const PictureRef& picture) override;
-    void reset();
-};
-
-Vpss& unit();
+}  // namespace
 
 void Vpss::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     std::vector<MPP_CHN_S> outputs;
@@ -93,15 +65,20 @@ void Vpss::reset() {
     handed_out.clear();
 }
 
-Vpss& unit() {
-    static Vpss* made = [] {
-        auto* v = new Vpss;
-        register_receiver(HI_ID_VPSS, v);
-        on_sys_exit(kExitVpss, [] { unit().reset(); });
-        return v;
-    }();
-    return *made;
-}
+Vpss& unit() { return core::lasting<Vpss>(); }
+
+const UnitDescriptor descriptor{
+    .name = "VPSS",
+    .module = HI_ID_VPSS,
+    .source = {true, 255, 11},
+    .sink = {true, 255, 0},
+    .zone = {true, 255, 0},
+    .receiver = []() -> Receiver* { return &unit(); },
+    .exit_order = 30,
+    .shut_down = [] { unit().reset(); },
+};
+
+namespace {
 
 bool valid_grp(VPSS_GRP g) { return g >= 0 && g < VPSS_MAX_GRP_NUM; }
 bool valid_chn(VPSS_CHN c) { return c >= 0 && c < VPSS_MAX_CHN_NUM; }
@@ -328,29 +305,3 @@ HI_S32 HI_MPI_VPSS_ReleaseChnFrame(VPSS_GRP g, VPSS_CHN c, const VIDEO_FRAME_INF
 }
 
 }  // extern "C"
-
-namespace mpi_test {
-
-VpssGroupState vpss_group(int g) {
-    VpssGroupState s;
-    if (g < 0 || g >= VPSS_MAX_GRP_NUM) return s;
-    Vpss& v = unit();
-    std::lock_guard<std::mutex> l(v.lock);
-    const Group& grp = v.grp[g];
-    s = {grp.created, grp.started, grp.attr, grp.received, grp.dropped};
-    return s;
-}
-
-VpssChannelState vpss_channel(int g, int c) {
-    VpssChannelState s;
-    if (g < 0 || g >= VPSS_MAX_GRP_NUM || c < 0 || c >= VPSS_MAX_CHN_NUM) return s;
-    Vpss& v = unit();
-    std::lock_guard<std::mutex> l(v.lock);
-    const Channel& ch = v.grp[g].chn[c];
-    s = {ch.configured, ch.enabled, ch.attr, ch.kept.size()};
-    return s;
-}
-
-size_t vpss_frames_held() { return unit().handed_out.count(); }
-
-}  // namespace mpi_test

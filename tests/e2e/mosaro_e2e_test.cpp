@@ -75,7 +75,7 @@ Mean mean_of(const Frame& f, int x0, int y0, int w, int h) {
                                              << "), not the local input's pattern";
     }
     const TestStreamColour& c = testStreamColour(source);
-    const auto want = mpi::core::rgb_to_yuv(c.r, c.g, c.b);
+    const auto want = mpi_test::rgb_to_yuv(c.r, c.g, c.b);
     const double tol = 18;
     if (std::fabs(m.y - want.y) <= tol && std::fabs(m.u - want.u) <= tol && std::fabs(m.v - want.v) <= tol)
         return ::testing::AssertionSuccess();
@@ -115,7 +115,7 @@ const TitleBitmap& expected_title(int winclass, int source, bool selected) {
 
 uint8_t blend_luma(HI_U16 argb1555, uint8_t under) {
     auto expand = [](unsigned v5) { return static_cast<uint8_t>((v5 << 3) | (v5 >> 2)); };
-    const auto over = mpi::core::rgb_to_yuv(expand((argb1555 >> 10) & 31), expand((argb1555 >> 5) & 31),
+    const auto over = mpi_test::rgb_to_yuv(expand((argb1555 >> 10) & 31), expand((argb1555 >> 5) & 31),
                                             expand(argb1555 & 31));
     return static_cast<uint8_t>((127 * over.y + 128 * under + 127) / 255);
 }

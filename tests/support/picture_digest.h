@@ -10,7 +10,7 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
-#include "core/bind_graph.h"
+#include "mpi_test.h"
 
 namespace picture_digest {
 
@@ -27,7 +27,7 @@ inline uint64_t digest(uint32_t width, uint32_t height, const uint8_t* const pla
     return h;
 }
 
-inline uint64_t digest(const mpi::core::Picture& p) { return digest(p.width, p.height, p.plane, p.stride); }
+inline uint64_t digest(const mpi_test::Picture& p) { return digest(p.width, p.height, p.plane, p.stride); }
 
 // libavcodec's decoding of an Annex B clip, picture by picture.
 inline std::vector<uint64_t> reference_digests(const std::vector<uint8_t>& clip) {
@@ -69,11 +69,11 @@ inline std::vector<uint64_t> reference_digests(const std::vector<uint8_t>& clip)
     return out;
 }
 
-// Takes the digest of every picture handed to it (registered in place of a
-// unit downstream of the decoder).
-class DigestSink : public mpi::core::Receiver {
+// Takes the digest of every picture handed to it (standing in for a unit
+// downstream of the decoder).
+class DigestSink : public mpi_test::Sink {
 public:
-    void receive(const MPP_CHN_S&, const mpi::core::PictureRef& picture) override {
+    void receive(const MPP_CHN_S&, const mpi_test::PictureRef& picture) override {
         const uint64_t d = digest(*picture);
         std::lock_guard<std::mutex> l(lock_);
         digests_.push_back(d);
