@@ -49,10 +49,10 @@ File open_for_reading(const char* filename) {
 
 // The picture as the file describes it, after the checks.
 struct Picture {
-    size_t width, height;
-    size_t src_pixel;  // bytes per source pixel: 2, 3 or 4
-    size_t src_row;    // bytes per source row, padded to 4
-    uint32_t data_offset;
+    size_t width = 0, height = 0;
+    size_t src_pixel = 0;  // bytes per source pixel: 2, 3 or 4
+    size_t src_row = 0;    // bytes per source row, padded to 4
+    uint32_t data_offset = 0;
 };
 
 // The checks common to the three loads; 0 and the picture, or -1 after the message.
@@ -161,7 +161,7 @@ int load_bitmap(const char* filename, BmpImage* image, LoadMode mode, int format
         printf("bitmap format not supported!\n");  // 4-byte pixels do not fit a 2-byte format
         return -1;
     }
-    size_t stride;
+    size_t stride = 0;
     switch (mode) {
         case LoadMode::Copy: stride = image->stride ? image->stride : pic.width * out_pixel; break;
         case LoadMode::Convert: stride = pic.width * out_pixel; break;

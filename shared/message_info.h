@@ -20,6 +20,7 @@ struct message_info {
     uint32_t generation[RING_COUNT];    // bumped whenever ring k is emptied
     uint32_t dropped[RING_COUNT];       // units ring k could not take
     uint32_t unitend[RING_COUNT];       // where the last access unit known to be whole ends in ring k (0: none)
+    int64_t drop_reported[RING_COUNT];  // when a drop of ring k was last reported (time(), seconds)
 };
 
 // Guards the ring indexes, end marks, generations and unit ends, every ring

@@ -17,10 +17,9 @@ const unsigned char kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 
 // Reports dropped units of a ring at most once a second.
 void report_drop(message_info* msg, int k, int len) {
-    static time_t last_report[RING_COUNT];
-    const time_t now = time(nullptr);
-    if (now == last_report[k]) return;
-    last_report[k] = now;
+    const int64_t now = time(nullptr);
+    if (now == msg->drop_reported[k]) return;
+    msg->drop_reported[k] = now;
     std::printf("ring %d: unit of %d bytes does not fit, dropped (%u dropped so far)\n", k, len,
                 msg->dropped[k]);
 }
@@ -151,5 +150,6 @@ void ringInitAll(message_info* msg) {
         msg->generation[k] = 0;
         msg->dropped[k] = 0;
         msg->unitend[k] = 0;
+        msg->drop_reported[k] = 0;
     }
 }

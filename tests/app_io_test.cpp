@@ -18,6 +18,7 @@
 #include "event_log.h"
 #include "fifo.h"
 #include "key_device.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -97,14 +98,13 @@ TEST(KeyDevice, EventsOfABurstComeOutInArrivalOrder) {
 
 // A process killed right after a switch keeps the switch's line in the log.
 TEST(EventLog, ALineSurvivesTheProcessBeingKilled) {
-    char path[] = "/tmp/mosaro-log-XXXXXX";
-    const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
-    close(made);
+    const TempDir dir("mosaro-log-");
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.file("mosaro.log");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        FILE* log = INIT_Log(path);
+        FILE* log = INIT_Log(path.c_str());
         logLine(log, eventTime(), "previous_mode_all = %3d    cmd         =%3d \n", 199, 141);
         raise(SIGKILL);
     }
@@ -113,26 +113,13 @@ TEST(EventLog, ALineSurvivesTheProcessBeingKilled) {
     ASSERT_TRUE(WIFSIGNALED(status));
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(path);
     EXPECT_NE(text.find("  previous_mode_all = 199    cmd         =141 \n"), std::string::npos) << text;
 }
 
 class FifoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/mosaro-fifo-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        old_ = getcwd(nullptr, 0);
-        ASSERT_EQ(chdir(dir), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_), 0);
-        free(old_);
-        std::system(("rm -rf " + dir_).c_str());
-    }
-    std::string dir_;
-    char* old_ = nullptr;
+    void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+    TempWorkDir dir_{"mosaro-fifo-"};
 };
 
 TEST_F(FifoTest, CreatedOwnerOnlyAndReused) {

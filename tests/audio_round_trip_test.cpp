@@ -21,6 +21,7 @@
 #include "support/audio_fixture.h"
 #include "support/command_output.h"
 #include "support/audio_signal.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -85,16 +86,11 @@ protected:
     void SetUp() override {
         mpi_test::virtual_clock(mpi_test::ClockUnit::ai, true);
         AudioTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("audio_round_trip_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        file_ = dir_ / "stream";
+        ASSERT_TRUE(dir_.ok());
     }
     void TearDown() override {
         AudioTest::TearDown();
         mpi_test::virtual_clock(mpi_test::ClockUnit::ai, false);
-        std::filesystem::remove_all(dir_);
     }
 
     // Input 0 and output 0 on the route's attributes, input channel 0 bound
@@ -158,7 +154,8 @@ protected:
         RecordProperty("played_snr_db", std::to_string(m.snr_db));
     }
 
-    std::filesystem::path dir_, file_;
+    TempDir dir_{"audio_round_trip_"};
+    const std::filesystem::path file_ = dir_.file("stream");
 };
 
 struct AacCase {

@@ -1,7 +1,6 @@
 // The host model's audio units: the input clock and GetFrame, the output
 // queue, volume and mute, the built-in codecs, outside codec registration,
 // the audio bindings and SYS exit.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 #include "hi_ao.h"
 #include "hi_sys.h"
 #include "mpi_test_audio.h"
+#include "support/thread_count.h"
 
 namespace {
 
@@ -72,15 +72,6 @@ AUDIO_FRAME_S frame_of(std::vector<int16_t>& left, std::vector<int16_t>* right =
 std::vector<int16_t> samples_of(const AUDIO_FRAME_S& f, int chn = 0) {
     const auto* p = reinterpret_cast<const int16_t*>(f.u64VirAddr[chn]);
     return {p, p + f.u32Len / 2};
-}
-
-int threads_now() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (readdir(d)) ++n;
-        closedir(d);
-    }
-    return n - 2;  // . and ..
 }
 
 class Audio : public ::testing::Test {
@@ -818,7 +809,7 @@ TEST_F(Audio, BindingsJoinOnlySoundUnitsInTheirDirections) {
 // ---- SYS exit ---------------------------------------------------------------
 
 TEST_F(Audio, SysExitDestroysEverythingAndJoinsTheWorkers) {
-    const int threads_before = threads_now();
+    const int threads_before = thread_count_baseline();
     start_ai(0, aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO));
     start_ao(0, aio_attr(AUDIO_SAMPLE_RATE_8000, AUDIO_SOUND_MODE_MONO));
     uint32_t word = 0;
@@ -830,7 +821,7 @@ TEST_F(Audio, SysExitDestroysEverythingAndJoinsTheWorkers) {
     ASSERT_EQ(HI_MPI_SYS_Bind(&ai, &aenc), HI_SUCCESS);
     ASSERT_EQ(HI_MPI_SYS_Bind(&adec, &ao), HI_SUCCESS);
     mpi_test::ai_feed(0, 0, chirp(4 * kPoints, 8000));
-    EXPECT_GT(threads_now(), threads_before);
+    EXPECT_GT(thread_count(), threads_before);
 
     ASSERT_EQ(HI_MPI_SYS_Exit(), HI_SUCCESS);
     EXPECT_FALSE(mpi_test::ai_device(0).enabled);
@@ -840,7 +831,7 @@ TEST_F(Audio, SysExitDestroysEverythingAndJoinsTheWorkers) {
     EXPECT_FALSE(mpi_test::adec_channel(0).exists);
     EXPECT_FALSE(mpi_test::adec_channel(31).exists);
     EXPECT_TRUE(mpi_test::bindings().empty());
-    EXPECT_EQ(threads_now(), threads_before);
+    EXPECT_EQ(thread_count(), threads_before);
     EXPECT_EQ(HI_MPI_AI_Enable(0), HI_ERR_AI_NOT_READY);
 }
 

@@ -167,6 +167,7 @@ TEST(IntakeEndDeathTest, StatedRangeClosesTheSessionTwoSecondsAfterItsEnd) {
 void runOpenallIn(const TempDir& dir, const char* configuration) {
     if (!dir.ok() || chdir(dir.path().c_str()) != 0) std::exit(3);
     if (configuration != nullptr) std::ofstream(SOURCE_CONFIGURE_FILE) << configuration;
+    forgetEarlierClients();
     openall(new message_info);
     std::exit(0);
 }

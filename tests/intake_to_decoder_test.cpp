@@ -109,14 +109,21 @@ TEST_P(IntakeToDecoder, MultiSliceStreamDecodesBitIdenticalToTheClip) {
     VDEC_THREAD_PARAM_S param = thread_record(0, intake.msg(), 1920, 1080);
     pthread_t threads[VDEC_MAX_THREAD_NUM] = {};
 
-    // Past the end of the clip, so that its loop is crossed too.
+    // Past the end of the clip, so that its loop is crossed too. The intake
+    // takes two laps of the clip (more than the pictures wanted, from wherever
+    // decoding starts) and then rests: however slowly the decoder keeps up on
+    // a loaded machine, the ring holds all it was given.
     const size_t wanted = expected.size() + kIdrPeriod / 2;
+    size_t two_laps = 0;
+    for (const Bytes& u : units) two_laps += 2 * (4 + u.size());
+    ASSERT_LT(two_laps, RING_LAP_THRESHOLD);
     std::string console;
     {
         StdoutCapture capture;
         intake.open();
         SAMPLE_COMM_VDEC_StartSendStream(1, &param, threads);
-        intake.runFor(30000, [&] { return sink.count() >= wanted; });
+        intake.runFor(60000, [&] { return intake.msg()->writerindex[0] >= two_laps; });
+        eventually([&] { return sink.count() >= wanted; }, 200);
         SAMPLE_COMM_VDEC_StopSendStream(1, &param, threads);
         console = capture.take();
     }

@@ -13,6 +13,7 @@
 
 #include "sample_comm_audio_trd.h"
 #include "support/audio_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,14 +43,7 @@ class AudioWorkers : public audio_test::AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("audio_workers_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        AudioTest::TearDown();
-        std::filesystem::remove_all(dir_);
+        ASSERT_TRUE(dir_.ok());
     }
     // A mono 8 kHz input device 0 with channel 0 enabled.
     void start_input() {
@@ -57,7 +51,7 @@ protected:
         ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAi(0, 1, &attr, AUDIO_SAMPLE_RATE_8000, HI_FALSE, nullptr, 0), 0);
     }
     FILE* file_with(size_t bytes, const char* mode = "rb") {
-        const auto path = dir_ / ("f" + std::to_string(files_++));
+        const auto path = dir_.file("f" + std::to_string(files_++));
         std::vector<char> data(bytes);
         for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 7);
         FILE* f = fopen(path.c_str(), "wb");
@@ -78,7 +72,7 @@ protected:
         for (int i = 0; i < packets; ++i) ASSERT_EQ(HI_MPI_AENC_SendFrame(0, &frame, nullptr), 0);
     }
 
-    std::filesystem::path dir_;
+    TempDir dir_{"audio_workers_"};
     int files_ = 0;
 };
 
@@ -251,7 +245,7 @@ TEST_F(AudioWorkers, StreamWorkerEndsWithAMessageWhenTheFileWriteFails) {
 TEST_F(AudioWorkers, StreamWorkerWritesEveryPacketAndFeedsTheDecoder) {
     encoder_with_packets(3);
     ASSERT_EQ(SAMPLE_COMM_AUDIO_StartAdec(0, PT_G711A), 0);
-    const auto path = dir_ / "out.g711";
+    const auto path = dir_.file("out.g711");
     FILE* f = fopen(path.c_str(), "wb");
     const std::string out = stdout_of([&] {
         ASSERT_EQ(SAMPLE_COMM_AUDIO_CreatTrdAencAdec(0, 0, f), 0);
@@ -356,7 +350,7 @@ TEST_F(AudioWorkers, FileDecoderStopsOnAnEmptyFileOrAReadError) {
     };
     const Row rows[] = {
         {"empty file", file_with(0), "SAMPLE_COMM_AUDIO_AdecProc: the stream file is empty\n"},
-        {"a directory", fopen(dir_.c_str(), "rb"), "SAMPLE_COMM_AUDIO_AdecProc: reading the stream file failed\n"},
+        {"a directory", fopen(dir_.path().c_str(), "rb"), "SAMPLE_COMM_AUDIO_AdecProc: reading the stream file failed\n"},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.file, nullptr) << r.what;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sample_comm_vdec_support.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ protected:
     void SetUp() override {
         mpi_test::reset_platform();
         start_platform({});
-        ASSERT_NE(mkdtemp(dir_), nullptr);
-        ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
-        ASSERT_EQ(chdir(dir_), 0);
+        ASSERT_TRUE(dir_.ok());
         param_ = {};
         param_.s32ChnId = 0;
         param_.s32MilliSec = 10;
@@ -34,8 +33,6 @@ protected:
     void TearDown() override {
         SAMPLE_COMM_VDEC_StopGetPic(1, &param_, threads_);
         mpi_test::reset_platform();
-        ASSERT_EQ(chdir(cwd_), 0);
-        std::system((std::string("rm -rf ") + dir_).c_str());
     }
 
     // A 64x48 JPEG channel decoding into `format`.
@@ -58,8 +55,7 @@ protected:
         return last;
     }
 
-    char dir_[32] = "/tmp/vdec_getpicXXXXXX";
-    char cwd_[4096];
+    TempWorkDir dir_{"vdec_getpic_"};
     VDEC_THREAD_PARAM_S param_;
     pthread_t threads_[VDEC_MAX_THREAD_NUM] = {};
 };

@@ -11,6 +11,7 @@
 #include "sample_comm_venc_chain.h"
 #include "sample_comm_venc_layers.h"
 #include "sample_comm_venc_probe.h"
+#include "support/decoded_pictures.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(EncoderChain, H264AndJpegThroughVpssToTheirFiles) {
     for (int i = 0; i < kPictures; ++i) {
         const std::string name = "stream_chn1_" + std::to_string(i) + ".jpg";
         SCOPED_TRACE(name);
-        const auto jpeg = probe_frames(name, "image2");
+        const auto jpeg = decode_pictures(AV_CODEC_ID_MJPEG, {read_file(name)});
         ASSERT_EQ(jpeg.size(), 1u);
         EXPECT_EQ(jpeg[0].width, int(kWidth));
     }

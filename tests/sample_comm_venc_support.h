@@ -16,6 +16,7 @@
 
 #include "mpi_test.h"
 #include "support/command_output.h"
+#include "support/temp_dir.h"
 #include "support/vpss_source.h"
 #include "vi_test_support.h"
 
@@ -26,30 +27,16 @@ using Bytes = std::vector<uint8_t>;
 using vi_test::stdout_of;
 
 // Runs the test in a fresh directory of its own, removed afterwards.
-class WorkDir {
+class WorkDir : public TempWorkDir {
 public:
-    WorkDir() {
-        char tmpl[] = "/tmp/mosaro_vencXXXXXX";
-        dir_ = mkdtemp(tmpl) ? tmpl : "";
-        old_ = fs::current_path();
-        if (!dir_.empty()) fs::current_path(dir_);
-    }
-    ~WorkDir() {
-        fs::current_path(old_);
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-    const fs::path& path() const { return dir_; }
+    WorkDir() : TempWorkDir("mosaro_venc_") {}
     // The names of the files in the directory, sorted.
     std::vector<std::string> files() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(path())) names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
-
-private:
-    fs::path dir_, old_;
 };
 
 inline Bytes read_file(const fs::path& path) {

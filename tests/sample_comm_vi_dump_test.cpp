@@ -15,6 +15,7 @@
 
 #include "sample_comm_thread.h"
 #include "sample_comm_vi.h"
+#include "support/temp_dir.h"
 #include "vi_test_support.h"
 
 namespace {
@@ -80,11 +81,8 @@ protected:
     void SetUp() override {
         ViFixture::SetUp();
         vi_test::start_system();
-        old_cwd_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("mosaro_raw_" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "data");
-        fs::current_path(dir_);
+        ASSERT_TRUE(dir_.ok());
+        fs::create_directories("data");
         VI_PIPE_ATTR_S attr;
         SAMPLE_COMM_VI_GetPipeAttrBySns(SONY_IMX290_MIPI_2M_30FPS_12BIT, &attr);
         ASSERT_EQ(HI_MPI_VI_CreatePipe(0, &attr), 0);
@@ -92,8 +90,6 @@ protected:
     void TearDown() override {
         SAMPLE_COMM_VI_StopDumpRawThread();
         sample_thread_create = pthread_create;
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
         ViFixture::TearDown();
     }
 
@@ -147,7 +143,7 @@ protected:
         EXPECT_EQ(mpi_test::sys_mappings(), 0u);
     }
 
-    fs::path old_cwd_, dir_;
+    TempWorkDir dir_{"mosaro_raw_"};
 };
 
 TEST_F(RawCapture, TenBitFramesEndToEnd) {

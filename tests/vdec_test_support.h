@@ -19,6 +19,7 @@
 #include "hi_vb.h"
 #include "hi_vdec.h"
 #include "mpi_test.h"
+#include "support/temp_dir.h"
 
 namespace vdec_test {
 
@@ -28,9 +29,9 @@ using Bytes = std::vector<uint8_t>;
 // the encoder and its options, `format` the container.
 inline Bytes encode_clip(const std::string& source, int frames, const std::string& codec_args,
                          const std::string& format) {
-    char dir[] = "/tmp/vdec_clipXXXXXX";
-    if (!mkdtemp(dir)) return {};
-    const std::string path = std::string(dir) + "/clip";
+    const TempDir dir("vdec_clip_");
+    if (!dir.ok()) return {};
+    const std::string path = dir.file("clip");
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i " + source + " -frames:v " +
                             std::to_string(frames) + " " + codec_args + " -f " + format + " -y " + path;
     Bytes out;
@@ -38,8 +39,6 @@ inline Bytes encode_clip(const std::string& source, int frames, const std::strin
         std::ifstream in(path, std::ios::binary);
         out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::remove(path.c_str());
-    rmdir(dir);
     return out;
 }
 

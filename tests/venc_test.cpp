@@ -1,6 +1,5 @@
 // The host model's encoder unit and the user memory blocks of the SYS unit.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 
@@ -16,6 +15,7 @@
 #include "hi_venc.h"
 #include "mpi_test_venc.h"
 #include "support/decoded_pictures.h"
+#include "support/thread_count.h"
 
 namespace {
 
@@ -161,15 +161,6 @@ std::vector<Bytes> collect(VENC_CHN chn, int n) {
 bool readable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, ms) == 1 && (p.revents & POLLIN);
-}
-
-int thread_count() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 class Venc : public ::testing::Test {
@@ -699,7 +690,7 @@ TEST_F(Venc, SendFrameTakesTheQpMapsWithThePicture) {
 }
 
 TEST_F(Venc, SystemExitDestroysChannelsAndJoinsTheirWorkers) {
-    const int before = thread_count();
+    const int before = thread_count_baseline();
     int fds[3];
     const VENC_CHN_ATTR_S attrs[3] = {h26x_cbr(PT_H264, 320, 240), h26x_cbr(PT_H265, 320, 240), jpeg(320, 240)};
     for (int chn = 0; chn < 3; ++chn) {

@@ -16,6 +16,7 @@
 #include "hi_vo.h"
 #include "mpi_test_vo.h"
 #include "output_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ class Y4mOutput : public HeldClockTest {
 protected:
     void SetUp() override {
         HeldClockTest::SetUp();
-        dir_ = std::filesystem::temp_directory_path() / ("mosaro_y4m_" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir_);
-        fifo_ = (dir_ / "hdmi.y4m").string();
+        ASSERT_TRUE(dir_.ok());
+        fifo_ = dir_.file("hdmi.y4m");
         ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
     }
     void TearDown() override {
@@ -36,9 +36,8 @@ protected:
         if (fd >= 0) close(fd);
         unsetenv("MOSARO_HDMI_Y4M");
         HeldClockTest::TearDown();
-        std::filesystem::remove_all(dir_);
     }
-    std::filesystem::path dir_;
+    TempDir dir_{"mosaro_y4m_"};
     std::string fifo_;
 };
 

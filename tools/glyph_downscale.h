@@ -21,8 +21,9 @@ inline std::vector<uint8_t> downscale16(const std::vector<uint8_t>& dots, int n)
     for (int ty = 0; ty < n; ++ty) {
         for (int tx = 0; tx < n; ++tx) {
             int covered = 0;
-            for (int sy = 0; sy < 16; ++sy)
-                for (int sx = 0; sx < 16; ++sx)
+            // Only the source dots whose span meets the target dot's.
+            for (int sy = ty * 16 / n; sy * n < (ty + 1) * 16; ++sy)
+                for (int sx = tx * 16 / n; sx * n < (tx + 1) * 16; ++sx)
                     if (dots[size_t(sy) * 16 + sx]) covered += overlap(sx, tx) * overlap(sy, ty);
             out[size_t(ty) * n + tx] = 2 * covered >= 16 * 16;
         }

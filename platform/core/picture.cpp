@@ -70,7 +70,15 @@ PictureRef make_solid_picture(uint32_t width, uint32_t height, Yuv colour, uint6
 
 Image::Image(uint32_t width, uint32_t height) { bytes_ = allocate_planes(width, height, view_); }
 
-PictureRef Image::share(uint64_t pts) const { return picture_over(view_, bytes_, pts); }
+PictureRef Image::share(uint64_t pts) const {
+    // The last holder's release pairs with the acquire in shared().
+    shares_->fetch_add(1, std::memory_order_relaxed);
+    std::shared_ptr<std::atomic<int>> shares = shares_;
+    std::shared_ptr<const void> storage(bytes_.get(), [bytes = bytes_, shares](const void*) {
+        shares->fetch_sub(1, std::memory_order_release);
+    });
+    return picture_over(view_, std::move(storage), pts);
+}
 
 PictureRef Image::snapshot(uint64_t pts) const {
     const ImageView& src = view_;

@@ -5,6 +5,7 @@
 // picture never copies its pixels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,10 +66,13 @@ public:
     // A picture of this image's pixels themselves; the image must not be
     // drawn into while shared().
     PictureRef share(uint64_t pts = 0) const;
-    bool shared() const { return bytes_.use_count() > 1; }
+    // False once every picture share() handed out is gone, and then all
+    // their readers' reads happened before the caller's next write.
+    bool shared() const { return shares_->load(std::memory_order_acquire) > 0; }
 
 private:
     std::shared_ptr<uint8_t[]> bytes_;
+    std::shared_ptr<std::atomic<int>> shares_ = std::make_shared<std::atomic<int>>(0);
     ImageView view_;
 };
 

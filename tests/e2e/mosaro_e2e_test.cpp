@@ -172,9 +172,9 @@ protected:
 
     void start(int streams, int urls, const std::map<std::string, std::string>& extra_env = {},
                const std::vector<std::string>& server_args = {}) {
-        char dir[] = "/tmp/mosaro-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        work_ = dir;
+        dir_ = std::make_unique<TempDir>("mosaro-e2e-");
+        ASSERT_TRUE(dir_->ok());
+        work_ = dir_->path();
         std::vector<std::string> server_argv = {RTSP_TEST_SERVER, "--streams", std::to_string(streams), "--width",
                                                 "160", "--height", "96", "--url-file", work_ + "/urls"};
         server_argv.insert(server_argv.end(), server_args.begin(), server_args.end());
@@ -197,7 +197,7 @@ protected:
         mosaro_.reset();
         tap_.reset();
         server_.reset();
-        if (!work_.empty()) std::system(("rm -rf " + work_).c_str());
+        dir_.reset();
     }
 
     void command(const std::string& name) {
@@ -248,23 +248,39 @@ protected:
         return out;
     }
 
-    // Sources that are fed keep growing; hidden ones stand still.
+    // Sources that are fed keep growing; hidden ones stand still. Looks at the
+    // decoders until every fed source has taken ten more pictures while no
+    // hidden one took any (pictures in flight at the switch may still arrive:
+    // a hidden source that moves starts the count again).
     void expect_fed(const std::vector<int>& fed_sources) {
-        std::this_thread::sleep_for(500ms);  // frames in flight at the switch
-        const auto before = received();
-        std::this_thread::sleep_for(1500ms);
-        const auto after = received();
-        ASSERT_EQ(before.size(), 9u);
-        ASSERT_EQ(after.size(), 9u);
-        for (int source = 1; source <= 9; ++source) {
-            const bool fed = std::find(fed_sources.begin(), fed_sources.end(), source) != fed_sources.end();
-            const int chn = source - 1;
-            if (fed) {
-                EXPECT_GT(after.at(chn), before.at(chn)) << "source " << source << " should be fed";
-            } else {
-                EXPECT_EQ(after.at(chn), before.at(chn)) << "source " << source << " should be hidden";
+        constexpr long kPictures = 10;
+        auto from = received();
+        std::string why;
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        do {
+            std::this_thread::sleep_for(50ms);  // between looks
+            const auto now = received();
+            if (from.size() != 9 || now.size() != 9) {
+                why = "the console's status lists " + std::to_string(now.size()) + " decoders, not 9";
+                from = now;
+                continue;
             }
-        }
+            why.clear();
+            bool moved = false;
+            for (int source = 1; source <= 9; ++source) {
+                const int chn = source - 1;
+                const long got = now.at(chn) - from.at(chn);
+                if (std::find(fed_sources.begin(), fed_sources.end(), source) == fed_sources.end()) {
+                    if (got != 0) why += "source " + std::to_string(source) + " should be hidden; ";
+                    moved = moved || got != 0;
+                } else if (got < kPictures) {
+                    why += "source " + std::to_string(source) + " should be fed (" + std::to_string(got) + "); ";
+                }
+            }
+            if (why.empty()) return;
+            if (moved) from = now;
+        } while (std::chrono::steady_clock::now() < until);
+        ADD_FAILURE() << why;
     }
 
     std::string log_text() {
@@ -276,6 +292,7 @@ protected:
 
     static std::string tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
+    std::unique_ptr<TempDir> dir_;
     std::string work_;
     std::unique_ptr<ChildProcess> server_, mosaro_;
     std::unique_ptr<Y4mTap> tap_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,7 @@ uint32_t take(const uint8_t*& data, size_t& size, int bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_file = memfd_create("loadbmp_fuzz", 0);
-    g_path = "/tmp/loadbmp_fuzz_" + std::to_string(getpid()) + ".bmp";
+    g_path = (std::filesystem::temp_directory_path() / ("loadbmp_fuzz_" + std::to_string(getpid()) + ".bmp")).string();
     std::remove(g_path.c_str());
     if (symlink(("/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(g_file)).c_str(), g_path.c_str()) != 0) {
         std::abort();

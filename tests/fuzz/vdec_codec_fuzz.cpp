@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mpi::vdec::Codec codec(PT_H264, false, 1 << 16);
     if (!codec.ok()) return 0;
     const mpi::vdec::FrameSink ignore = [](const AVFrame*) {};
-    for (const auto [from, to] : {std::pair<size_t, size_t>{2, cut}, {cut, size}}) {
+    for (const auto& [from, to] : {std::pair<size_t, size_t>{2, cut}, {cut, size}}) {
         if (to <= from) continue;
         std::vector<uint8_t> piece(data + from, data + to);
         piece.resize(piece.size() + mpi::vdec::kInputPadding, 0);

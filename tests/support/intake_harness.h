@@ -12,14 +12,21 @@
 #include "stream_ring.h"
 #include "testRTSPClient.h"
 
+// The intake's process-wide state as a fresh process has it. Clients of an
+// earlier test in this process stay on their own scheduler, but no longer
+// count: the last of this test's sources to close ends the intake.
+inline void forgetEarlierClients() {
+    rtspClientCount = 0;
+    for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) firststream[k] = k == 0 ? 1 : 0;
+}
+
 class IntakeHarness {
 public:
     IntakeHarness() : msg_(new message_info) {
         ringInitAll(msg_.get());
         for (int k = 0; k < RING_COUNT; ++k) msg_->not_show[k] = -1;
         fifo = msg_.get();
-        rtspClientCount = 0;  // clients of an earlier test in this process stay on their own scheduler
-        for (int k = 0; k < RTSP_SOURCE_SLOTS; ++k) firststream[k] = k == 0 ? 1 : 0;
+        forgetEarlierClients();
         scheduler_ = BasicTaskScheduler::createNew(10000);
         env_ = BasicUsageEnvironment::createNew(*scheduler_);
     }

@@ -1,18 +1,23 @@
-// A directory under /tmp for the length of a scope, removed with all it holds.
+// Temporary directories of tests, in the system's temporary directory ($TMPDIR,
+// else /tmp), removed with all they hold when their scope ends.
 #pragma once
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 class TempDir {
 public:
-    // `prefix` names the test, so that a directory left by a crash says whose it is.
-    explicit TempDir(const std::string& prefix) {
-        std::string pattern = "/tmp/" + prefix + "XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // `prefix` names the test, so that a directory left by a crash says whose
+    // it is; a '/' in it (a parameterised test's name) becomes '_'.
+    explicit TempDir(std::string prefix) {
+        std::replace(prefix.begin(), prefix.end(), '/', '_');
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+        if (!ec && mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempDir() {
         std::error_code ignored;
@@ -27,4 +32,22 @@ public:
 
 private:
     std::string path_;
+};
+
+// A temporary directory that is the working directory for its scope: for
+// code that writes its files into the working directory.
+class TempWorkDir : public TempDir {
+public:
+    explicit TempWorkDir(const std::string& prefix) : TempDir(prefix) {
+        std::error_code ec;
+        old_ = std::filesystem::current_path(ec);
+        if (ok()) std::filesystem::current_path(path(), ec);
+    }
+    ~TempWorkDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(old_, ignored);
+    }
+
+private:
+    std::filesystem::path old_;
 };

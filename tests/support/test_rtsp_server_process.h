@@ -16,14 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 class TestRtspServerProcess {
 public:
     explicit TestRtspServerProcess(std::vector<std::string> options) {
-        urlFile_ = "/tmp/mosaro_rtsp_urls_" + std::to_string(getpid()) + "_" + std::to_string(counter()++);
-        std::remove(urlFile_.c_str());
-        std::vector<std::string> args = {MOSARO_RTSP_TEST_SERVER, "--url-file", urlFile_, "--width", "160",
+        const std::string urlFile = dir_.file("urls");
+        std::vector<std::string> args = {MOSARO_RTSP_TEST_SERVER, "--url-file", urlFile, "--width", "160",
                                          "--height", "96"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -38,7 +39,7 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(urlFile_);
+            std::ifstream in(urlFile);
             std::string line;
             while (std::getline(in, line)) urls_.push_back(line);
             if (!urls_.empty()) return;
@@ -51,17 +52,12 @@ public:
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
-        std::remove(urlFile_.c_str());
     }
 
     const std::vector<std::string>& urls() const { return urls_; }
 
 private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
+    TempDir dir_{"mosaro_rtsp_urls_"};
     pid_t pid_ = -1;
-    std::string urlFile_;
     std::vector<std::string> urls_;
 };

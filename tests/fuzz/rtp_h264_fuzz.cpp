@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (parseRTPPacket(data + pos, n, packet)) depacketizer.takePayload(packet.payload, packet.payloadSize, loss);
         pos += n;
     }
-    static volatile size_t sink;
+    [[maybe_unused]] static volatile size_t sink;
     sink = total;  // keeps the sum alive
     return 0;
 }
