@@ -187,22 +187,43 @@ TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
 namespace {
 
 // Pictures a window receives between two output frames, and the grey level
-// of the picture that each frame must show after them.
+// of the picture that each frame must show after them. `at_ms` gives each
+// arrival's time after the frame before; without it, all arrive just before
+// the frame.
 struct PlayoutStep {
     std::vector<int> arrive;
     int shown;
+    std::vector<int> at_ms = {};
 };
+
+// The output's frame period at 30 frames a second.
+constexpr int64_t kFramePeriodUs = 1'000'000 / 30;
 
 class WindowPlayout : public output_test::HeldClockTest {
 protected:
-    // Plays the steps into window 0 and returns the grey level shown in each frame.
+    void SetUp() override {
+        output_test::HeldClockTest::SetUp();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vo, true);
+    }
+    void TearDown() override {
+        output_test::HeldClockTest::TearDown();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vo, false);
+    }
+
+    // Plays the steps into window 0, one frame period each on the output's
+    // clock, and returns the grey level shown in each frame.
     std::vector<int> play(const std::vector<PlayoutStep>& steps) {
         std::vector<int> shown;
         for (const PlayoutStep& s : steps) {
-            for (int grey : s.arrive) {
-                const auto g = uint8_t(grey);
+            int64_t elapsed_us = 0;
+            for (size_t k = 0; k < s.arrive.size(); ++k) {
+                const int64_t at_us = k < s.at_ms.size() ? s.at_ms[k] * 1000 : kFramePeriodUs;
+                mpi_test::advance_clock(mpi_test::ClockUnit::vo, at_us - elapsed_us);
+                elapsed_us = at_us;
+                const auto g = uint8_t(s.arrive[k]);
                 mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(640, 360, g, g, g));
             }
+            mpi_test::advance_clock(mpi_test::ClockUnit::vo, kFramePeriodUs - elapsed_us);
             const auto frame = mpi_test::vo_compose_now(0);
             shown.push_back(frame ? frame->at(960, 540).y : -1);
         }
@@ -232,7 +253,8 @@ std::vector<PlayoutStep> one_late_picture(int frames) {
 // A decoder hands out pictures in bursts when its source sends them so (a
 // picture and the B pictures before it, back to back): the window shows
 // every one of them, one per output frame, and a steady source its newest.
-// A backlog of one is kept for ten frames unless it runs empty; one of two or
+// A backlog of one is kept for ten frames unless it runs empty, or skipped at
+// once when its picture came on its own well before the frame; one of two or
 // more that does not shrink for two frames is skipped.
 TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     const struct {
@@ -254,6 +276,14 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
          {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 60}, {{70, 80}, 70}, {{90, 100}, 80}, {{110, 120}, 120}}},
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
+        // Times: milliseconds after the frame before, of a 33 ms frame period.
+        {"a late picture of a source well ahead of the frames leaves no lag",
+         {{{10}, 10, {10}}, {{}, 10}, {{20, 30}, 30, {1, 10}}, {{40}, 40, {10}}, {{50}, 50, {10}}}},
+        {"after a late picture, pictures 3 ms before the frames keep one behind",
+         {{{10}, 10, {30}}, {{}, 10}, {{20, 30}, 20, {1, 30}}, {{40}, 30, {30}}, {{50}, 40, {30}}}},
+        {"a burst arriving early is shown whole", {{{20, 40}, 20, {5, 5}}, {{}, 40}, {{60}, 60, {5}}}},
+        {"a burst draining early is shown whole",
+         {{{20, 40, 60}, 20, {5, 5, 5}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

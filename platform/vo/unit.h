@@ -44,6 +44,11 @@ int device_of_layer(int layer);
 //   comes late every few frames; one picture left waiting fills the frame that
 //   a late picture would leave empty. Such a backlog is kept until it has
 //   lasted kStandingFrames frames without running empty.
+// - A source whose pictures arrive well before the frames is one picture
+//   behind only after a picture of its came late: no later picture will be
+//   late to use the one left waiting, so the window skips to it at once
+//   (it arrived a quarter of a frame or more before the frame, and as long
+//   after the picture shown: not one burst).
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
 //   source running ahead of the output (a decoder catching up after a stall).
 // In the last two cases the window skips to its newest picture.
@@ -56,21 +61,31 @@ public:
     static constexpr uint32_t kStandingFrames = 10;
     static constexpr uint32_t kAheadFrames = 2;
 
-    // Queues a picture; of more than kMaxWaiting waiting, the oldest goes.
-    void push(const PictureRef& picture);
-    // Shows the next picture for one output frame; the picture shown.
-    const PictureRef& next_frame();
+    // Queues a picture that arrived at `now_ns` (the output's clock); of more
+    // than kMaxWaiting waiting, the oldest goes.
+    void push(const PictureRef& picture, int64_t now_ns);
+    // Shows the next picture for the output frame composed at `now_ns`, one
+    // frame period being `period_ns`; the picture shown.
+    const PictureRef& next_frame(int64_t now_ns, int64_t period_ns);
     // From now on shows `picture` (may be null), with nothing waiting.
     void restart(const PictureRef& picture);
     const PictureRef& shown() const { return shown_; }
     // The newest picture held, shown or waiting.
-    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back(); }
+    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back().picture; }
 
 private:
+    struct Waiting {
+        PictureRef picture;
+        int64_t arrived_ns;
+    };
+
+    // One picture waits behind the one shown at `now_ns`, and it arrived
+    // well before that frame, on its own.
+    bool behind_early_arrival(int64_t shown_arrived_ns, int64_t now_ns, int64_t period_ns) const;
     void forget_backlog();
 
     PictureRef shown_;
-    std::deque<PictureRef> waiting_;
+    std::deque<Waiting> waiting_;
     size_t backlog_ = 0;   // pictures left waiting after the last frame
     uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
     uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before

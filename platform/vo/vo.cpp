@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/call_gate.h"
+#include "core/clock.h"
 #include "core/lifecycle.h"
 #include "core/unit.h"
 #include "units.h"
@@ -178,7 +179,7 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
         Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.pictures.push(picture);
+        w.pictures.push(picture, clock_now_ns(ClockUnit::vo));
     }
     // A window may itself feed another window.
     deliver(sink, picture);
