@@ -250,6 +250,24 @@ std::vector<PlayoutStep> one_late_picture(int frames) {
     return steps;
 }
 
+// Ten pictures of a steady source (greys 10 to 100), each `at_ms` after a
+// frame, then `then`.
+std::vector<PlayoutStep> after_steady(int at_ms, std::vector<PlayoutStep> then) {
+    std::vector<PlayoutStep> steps;
+    for (int p = 1; p <= 10; ++p) steps.push_back({{10 * p}, 10 * p, {at_ms}});
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
+
+// The same source's next picture (110) is late, 1 ms after its frame, then
+// one comes a frame again (120, 130, ...): what each frame shows from the
+// late picture on is `shown_after`.
+std::vector<PlayoutStep> late_after_steady(int at_ms, std::vector<int> shown_after) {
+    std::vector<PlayoutStep> then = {{{}, 100}, {{110, 120}, shown_after[0], {1, at_ms}}};
+    for (size_t k = 1; k < shown_after.size(); ++k) then.push_back({{120 + 10 * int(k)}, shown_after[k], {at_ms}});
+    return after_steady(at_ms, then);
+}
+
 // A decoder hands out pictures in bursts when its source sends them so (a
 // picture and the B pictures before it, back to back): the window shows
 // every one of them, one per output frame, and a steady source its newest.
@@ -277,13 +295,16 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
         // Times: milliseconds after the frame before, of a 33 ms frame period.
-        {"a late picture of a source well ahead of the frames leaves no lag",
-         {{{10}, 10, {10}}, {{}, 10}, {{20, 30}, 30, {1, 10}}, {{40}, 40, {10}}, {{50}, 50, {10}}}},
-        {"after a late picture, pictures 3 ms before the frames keep one behind",
-         {{{10}, 10, {30}}, {{}, 10}, {{20, 30}, 20, {1, 30}}, {{40}, 30, {30}}, {{50}, 40, {30}}}},
+        {"a late picture of a steady source well ahead of the frames leaves no lag",
+         late_after_steady(20, {120, 130, 140})},
+        {"after a late picture, pictures 3 ms before the frames keep one behind", late_after_steady(30, {110, 120, 130})},
+        {"a source not yet steady for ten pictures keeps one behind",
+         {{{10}, 10, {10}}, {{}, 10}, {{20, 30}, 20, {1, 10}}, {{40}, 30, {10}}}},
         {"a burst arriving early is shown whole", {{{20, 40}, 20, {5, 5}}, {{}, 40}, {{60}, 60, {5}}}},
-        {"a burst draining early is shown whole",
-         {{{20, 40, 60}, 20, {5, 5, 5}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
+        {"after a steady run, two pictures 10 ms apart are a burst, shown whole",
+         after_steady(20, {{{110, 120}, 110, {5, 15}}, {{}, 120}, {{130}, 130, {20}}})},
+        {"a burst spread over a third of a frame is shown whole",
+         {{{20, 40, 60}, 20, {5, 15, 25}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

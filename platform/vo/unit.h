@@ -44,11 +44,12 @@ int device_of_layer(int layer);
 //   comes late every few frames; one picture left waiting fills the frame that
 //   a late picture would leave empty. Such a backlog is kept until it has
 //   lasted kStandingFrames frames without running empty.
-// - A source whose pictures arrive well before the frames is one picture
-//   behind only after a picture of its came late: no later picture will be
-//   late to use the one left waiting, so the window skips to it at once
-//   (it arrived a quarter of a frame or more before the frame, and as long
-//   after the picture shown: not one burst).
+// - A steady source (its last kSteadyPictures pictures each came half a
+//   frame or more after the one before: no bursts) whose pictures arrive well
+//   before the frames is one picture behind only after a picture of its came
+//   late: no later picture will be late to use the one left waiting, so the
+//   window skips to it at once (it came a quarter of a frame or more before
+//   the frame).
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
 //   source running ahead of the output (a decoder catching up after a stall).
 // In the last two cases the window skips to its newest picture.
@@ -60,6 +61,7 @@ public:
     // A third of a second at 30 frames a second.
     static constexpr uint32_t kStandingFrames = 10;
     static constexpr uint32_t kAheadFrames = 2;
+    static constexpr uint32_t kSteadyPictures = 10;
 
     // Queues a picture that arrived at `now_ns` (the output's clock); of more
     // than kMaxWaiting waiting, the oldest goes.
@@ -77,15 +79,21 @@ private:
     struct Waiting {
         PictureRef picture;
         int64_t arrived_ns;
+        int64_t gap_ns;  // since the picture before it arrived
     };
 
-    // One picture waits behind the one shown at `now_ns`, and it arrived
-    // well before that frame, on its own.
-    bool behind_early_arrival(int64_t shown_arrived_ns, int64_t now_ns, int64_t period_ns) const;
+    // Notes how a picture taken off the queue followed the one before it.
+    void count_steady(const Waiting& taken, int64_t period_ns);
+    // The one picture waiting behind the frame at `now_ns` came from a steady
+    // source well before that frame.
+    bool steadily_early(int64_t now_ns, int64_t period_ns) const;
     void forget_backlog();
 
     PictureRef shown_;
     std::deque<Waiting> waiting_;
+    bool any_arrived_ = false;
+    int64_t last_arrival_ns_ = 0;
+    uint32_t steady_ = 0;  // pictures in a row that came half a frame or more apart
     size_t backlog_ = 0;   // pictures left waiting after the last frame
     uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
     uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before
