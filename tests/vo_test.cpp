@@ -250,8 +250,8 @@ std::vector<PlayoutStep> one_late_picture(int frames) {
     return steps;
 }
 
-// Ten pictures of a steady source (greys 10 to 100), each `at_ms` after a
-// frame, then `then`.
+// Ten pictures of a source keeping pace (greys 10 to 100), each `at_ms`
+// after a frame, then `then`.
 std::vector<PlayoutStep> after_steady(int at_ms, std::vector<PlayoutStep> then) {
     std::vector<PlayoutStep> steps;
     for (int p = 1; p <= 10; ++p) steps.push_back({{10 * p}, 10 * p, {at_ms}});
@@ -268,12 +268,23 @@ std::vector<PlayoutStep> late_after_steady(int at_ms, std::vector<int> shown_aft
     return after_steady(at_ms, then);
 }
 
+// `count` bursts of two pictures, both 5 ms after a frame, every second frame.
+std::vector<PlayoutStep> bursts_of_two(int count) {
+    std::vector<PlayoutStep> steps;
+    for (int b = 0; b < count; ++b) {
+        steps.push_back({{10 * (2 * b + 1), 10 * (2 * b + 2)}, 10 * (2 * b + 1), {5, 5}});
+        steps.push_back({{}, 10 * (2 * b + 2)});
+    }
+    return steps;
+}
+
 // A decoder hands out pictures in bursts when its source sends them so (a
 // picture and the B pictures before it, back to back): the window shows
 // every one of them, one per output frame, and a steady source its newest.
 // A backlog of one is kept for ten frames unless it runs empty, or skipped at
-// once when its picture came on its own well before the frame; one of two or
-// more that does not shrink for two frames is skipped.
+// once when it follows ten frames that each showed a new picture and its
+// picture came well before the frame; one of two or more that does not shrink
+// for two frames is skipped.
 TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     const struct {
         const char* what;
@@ -295,14 +306,13 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
         // Times: milliseconds after the frame before, of a 33 ms frame period.
-        {"a late picture of a steady source well ahead of the frames leaves no lag",
+        {"a late picture of a source well ahead of the frames leaves no lag",
          late_after_steady(20, {120, 130, 140})},
         {"after a late picture, pictures 3 ms before the frames keep one behind", late_after_steady(30, {110, 120, 130})},
-        {"a source not yet steady for ten pictures keeps one behind",
+        {"a source not yet keeping pace for ten frames keeps one behind",
          {{{10}, 10, {10}}, {{}, 10}, {{20, 30}, 20, {1, 10}}, {{40}, 30, {10}}}},
         {"a burst arriving early is shown whole", {{{20, 40}, 20, {5, 5}}, {{}, 40}, {{60}, 60, {5}}}},
-        {"after a steady run, two pictures 10 ms apart are a burst, shown whole",
-         after_steady(20, {{{110, 120}, 110, {5, 15}}, {{}, 120}, {{130}, 130, {20}}})},
+        {"bursts of two arriving early are shown whole however long they go on", bursts_of_two(12)},
         {"a burst spread over a third of a frame is shown whole",
          {{{20, 40, 60}, 20, {5, 15, 25}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
     };

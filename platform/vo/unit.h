@@ -44,12 +44,12 @@ int device_of_layer(int layer);
 //   comes late every few frames; one picture left waiting fills the frame that
 //   a late picture would leave empty. Such a backlog is kept until it has
 //   lasted kStandingFrames frames without running empty.
-// - A steady source (its last kSteadyPictures pictures each came half a
-//   frame or more after the one before: no bursts) whose pictures arrive well
-//   before the frames is one picture behind only after a picture of its came
-//   late: no later picture will be late to use the one left waiting, so the
-//   window skips to it at once (it came a quarter of a frame or more before
-//   the frame).
+// - A source that has kept pace with the frames (kSteadyFrames frames in a
+//   row each showed a new picture and left none waiting) and whose pictures
+//   arrive well before the frames is one picture behind only after a picture
+//   of its came late: no later picture will be late to use the one left
+//   waiting, so the window skips to it at once (it came a quarter of a frame
+//   or more before the frame).
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
 //   source running ahead of the output (a decoder catching up after a stall).
 // In the last two cases the window skips to its newest picture.
@@ -61,7 +61,7 @@ public:
     // A third of a second at 30 frames a second.
     static constexpr uint32_t kStandingFrames = 10;
     static constexpr uint32_t kAheadFrames = 2;
-    static constexpr uint32_t kSteadyPictures = 10;
+    static constexpr uint32_t kSteadyFrames = 10;
 
     // Queues a picture that arrived at `now_ns` (the output's clock); of more
     // than kMaxWaiting waiting, the oldest goes.
@@ -79,21 +79,16 @@ private:
     struct Waiting {
         PictureRef picture;
         int64_t arrived_ns;
-        int64_t gap_ns;  // since the picture before it arrived
     };
 
-    // Notes how a picture taken off the queue followed the one before it.
-    void count_steady(const Waiting& taken, int64_t period_ns);
-    // The one picture waiting behind the frame at `now_ns` came from a steady
-    // source well before that frame.
-    bool steadily_early(int64_t now_ns, int64_t period_ns) const;
+    // After a run of steady frames, one picture came to wait behind the
+    // frame at `now_ns`, well before that frame.
+    bool behind_after_steady_run(size_t backlog_before, int64_t now_ns, int64_t period_ns) const;
     void forget_backlog();
 
     PictureRef shown_;
     std::deque<Waiting> waiting_;
-    bool any_arrived_ = false;
-    int64_t last_arrival_ns_ = 0;
-    uint32_t steady_ = 0;  // pictures in a row that came half a frame or more apart
+    uint32_t steady_ = 0;  // frames in a row that showed a new picture and left none waiting
     size_t backlog_ = 0;   // pictures left waiting after the last frame
     uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
     uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before
