@@ -35,6 +35,7 @@ bool Playout::behind_after_steady_run(size_t backlog_before, int64_t now_ns, int
 void Playout::restart(const PictureRef& picture) {
     shown_ = picture;
     waiting_.clear();
+    steady_ = 0;
     forget_backlog();
 }
 
