@@ -502,6 +502,7 @@ TEST_F(VdecFeed, ThreadWithoutARingEndsAtOnce) {
 TEST(FailureReport, DISABLED_FailsWhileStandardOutputIsCaptured) {
     testing::internal::CaptureStdout();
     ADD_FAILURE() << "the reason of the failure";
+    testing::internal::GetCapturedStdout();  // removes the capture's file
 }
 
 // Tests that capture standard output (as the ones above do) still say why

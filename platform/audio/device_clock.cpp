@@ -6,21 +6,12 @@
 #include "hi_audio.h"
 
 namespace mpi::audio {
-namespace {
 
-constexpr int kDevices = 3;
-
-struct Setting {
-    std::atomic<bool> held{false};
-    std::atomic<double> speed{1.0};
-};
-
-Setting& setting(DeviceKind kind, int dev) {
-    static Setting* s = new Setting[2 * kDevices];  // never destroyed: threads may outlive exit()
-    return s[(kind == DeviceKind::kInput ? 0 : kDevices) + dev];
+ClockSetting* clock_setting(DeviceKind kind, int dev) {
+    static ClockSetting* s = new ClockSetting[2 * kClockDevices];  // never destroyed: threads may outlive exit()
+    if (dev < 0 || dev >= kClockDevices) return nullptr;
+    return &s[(kind == DeviceKind::kInput ? 0 : kClockDevices) + dev];
 }
-
-}  // namespace
 
 DeviceClock::DeviceClock(DeviceKind kind, int dev)
     : kind_(kind), dev_(dev), ticker_(kind == DeviceKind::kInput ? core::ClockUnit::ai : core::ClockUnit::ao) {}
@@ -28,7 +19,7 @@ DeviceClock::DeviceClock(DeviceKind kind, int dev)
 // A held clock takes and plays nothing: the periods that pass while it is
 // held are not made up.
 void DeviceClock::start(uint32_t points, uint32_t rate, std::function<void()> tick) {
-    Setting& s = setting(kind_, dev_);
+    ClockSetting& s = *clock_setting(kind_, dev_);
     const int64_t period_ns = int64_t(uint64_t(points) * 1'000'000'000 / std::max<uint32_t>(rate, 1));
     ticker_.start(
         period_ns, false,
@@ -38,24 +29,11 @@ void DeviceClock::start(uint32_t points, uint32_t rate, std::function<void()> ti
         &s.speed);
 }
 
-void set_clock_held(DeviceKind kind, int dev, bool held) {
-    if (dev >= 0 && dev < kDevices) setting(kind, dev).held = held;
-}
-
-void set_clock_speed(DeviceKind kind, int dev, double speed) {
-    if (dev >= 0 && dev < kDevices) setting(kind, dev).speed = speed;
-}
-
 void reset_clock_settings(DeviceKind kind) {
-    for (int d = 0; d < kDevices; ++d) {
-        setting(kind, d).held = false;
-        setting(kind, d).speed = 1.0;
+    for (int d = 0; d < kClockDevices; ++d) {
+        clock_setting(kind, d)->held = false;
+        clock_setting(kind, d)->speed = 1.0;
     }
-}
-
-void reset_clock_settings() {
-    reset_clock_settings(DeviceKind::kInput);
-    reset_clock_settings(DeviceKind::kOutput);
 }
 
 }  // namespace mpi::audio

@@ -28,11 +28,16 @@ private:
     core::Ticker ticker_;
 };
 
-// Test settings (held, speed) of a device's clock; read at every tick. The
-// units reset their kind's settings at SYS exit.
-void set_clock_held(DeviceKind kind, int dev, bool held);
-void set_clock_speed(DeviceKind kind, int dev, double speed);
+// How a device's clock runs, read at every tick: held (it takes and plays
+// nothing) or faster than real time. The test side sets them; the units
+// reset their kind's settings at SYS exit.
+constexpr int kClockDevices = 3;
+struct ClockSetting {
+    std::atomic<bool> held{false};
+    std::atomic<double> speed{1.0};
+};
+// nullptr for a device number out of range.
+ClockSetting* clock_setting(DeviceKind kind, int dev);
 void reset_clock_settings(DeviceKind kind);
-void reset_clock_settings();
 
 }  // namespace mpi::audio

@@ -36,11 +36,23 @@ bool wait_on(Device& d, int ms, Done done) {
 
 // ---- device clocks ----------------------------------------------------------
 
-void ai_hold_clock(int dev, bool hold) { mpi::audio::set_clock_held(DeviceKind::kInput, dev, hold); }
-void ao_hold_clock(int dev, bool hold) { mpi::audio::set_clock_held(DeviceKind::kOutput, dev, hold); }
-void ai_clock_speed(int dev, double speed) { mpi::audio::set_clock_speed(DeviceKind::kInput, dev, speed); }
-void ao_clock_speed(int dev, double speed) { mpi::audio::set_clock_speed(DeviceKind::kOutput, dev, speed); }
-void reset_audio_clocks() { mpi::audio::reset_clock_settings(); }
+namespace {
+
+template <typename Set>
+void change_clock(DeviceKind kind, int dev, Set set) {
+    if (mpi::audio::ClockSetting* s = mpi::audio::clock_setting(kind, dev)) set(*s);
+}
+
+}  // namespace
+
+void ai_hold_clock(int dev, bool hold) { change_clock(DeviceKind::kInput, dev, [&](auto& s) { s.held = hold; }); }
+void ao_hold_clock(int dev, bool hold) { change_clock(DeviceKind::kOutput, dev, [&](auto& s) { s.held = hold; }); }
+void ai_clock_speed(int dev, double speed) { change_clock(DeviceKind::kInput, dev, [&](auto& s) { s.speed = speed; }); }
+void ao_clock_speed(int dev, double speed) { change_clock(DeviceKind::kOutput, dev, [&](auto& s) { s.speed = speed; }); }
+void reset_audio_clocks() {
+    mpi::audio::reset_clock_settings(DeviceKind::kInput);
+    mpi::audio::reset_clock_settings(DeviceKind::kOutput);
+}
 
 // ---- AI ---------------------------------------------------------------------
 

@@ -83,7 +83,7 @@ PictureRef vo_wait_frame(int d, int timeout_ms) {
     return valid_dev(d) ? unit().compositor[d]->wait_next(std::chrono::milliseconds(timeout_ms)) : nullptr;
 }
 
-void vo_hold_clock(bool held) { mpi::vo::hold_clock(held); }
+void vo_hold_clock(bool held) { mpi::vo::clock_held() = held; }
 void vo_virtual_clock(bool on) { virtual_clock(ClockUnit::vo, on); }
 void vo_advance_clock(int64_t microseconds) { advance_clock(ClockUnit::vo, microseconds); }
 

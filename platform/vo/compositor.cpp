@@ -11,7 +11,6 @@ namespace mpi::vo {
 namespace {
 
 // Tests hold the frame clock so that only the frames they compose exist.
-std::atomic<bool> g_clock_held{false};
 
 // One enabled window, with its priority among the windows of its layer.
 struct Item {
@@ -131,7 +130,7 @@ void Compositor::reset() {
 // One composition for every wake of the clock, handed out once for each frame
 // period it stands for (more than one after a late wake).
 void Compositor::on_clock(uint64_t frames) {
-    if (g_clock_held.load()) return;
+    if (clock_held().load()) return;
     if (PictureRef frame = compose()) {
         for (uint64_t k = 0; k < frames; ++k) publish(frame, k == 0);
     }
@@ -203,6 +202,9 @@ PictureRef Compositor::wait_next(std::chrono::milliseconds timeout) {
     return latest_;
 }
 
-void hold_clock(bool held) { g_clock_held = held; }
+std::atomic<bool>& clock_held() {
+    static std::atomic<bool> held{false};
+    return held;
+}
 
 }  // namespace mpi::vo

@@ -80,7 +80,8 @@ private:
     uint64_t compositions_ = 0;
 };
 
-// The test side's hold on the frame clocks: held, they compose nothing.
-void hold_clock(bool held);
+// Whether the frame clocks are held (the test side holds them): held, they
+// compose nothing.
+std::atomic<bool>& clock_held();
 
 }  // namespace mpi::vo
