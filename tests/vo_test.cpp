@@ -187,22 +187,43 @@ TEST_F(Vo, WindowFeedsAWindowBoundToIt) {
 namespace {
 
 // Pictures a window receives between two output frames, and the grey level
-// of the picture that each frame must show after them.
+// of the picture that each frame must show after them. `at_ms` gives each
+// arrival's time after the frame before; without it, all arrive just before
+// the frame.
 struct PlayoutStep {
     std::vector<int> arrive;
     int shown;
+    std::vector<int> at_ms = {};
 };
+
+// The output's frame period at 30 frames a second.
+constexpr int64_t kFramePeriodUs = 1'000'000 / 30;
 
 class WindowPlayout : public output_test::HeldClockTest {
 protected:
-    // Plays the steps into window 0 and returns the grey level shown in each frame.
+    void SetUp() override {
+        output_test::HeldClockTest::SetUp();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vo, true);
+    }
+    void TearDown() override {
+        output_test::HeldClockTest::TearDown();
+        mpi_test::virtual_clock(mpi_test::ClockUnit::vo, false);
+    }
+
+    // Plays the steps into window 0, one frame period each on the output's
+    // clock, and returns the grey level shown in each frame.
     std::vector<int> play(const std::vector<PlayoutStep>& steps) {
         std::vector<int> shown;
         for (const PlayoutStep& s : steps) {
-            for (int grey : s.arrive) {
-                const auto g = uint8_t(grey);
+            int64_t elapsed_us = 0;
+            for (size_t k = 0; k < s.arrive.size(); ++k) {
+                const int64_t at_us = k < s.at_ms.size() ? s.at_ms[k] * 1000 : kFramePeriodUs;
+                mpi_test::advance_clock(mpi_test::ClockUnit::vo, at_us - elapsed_us);
+                elapsed_us = at_us;
+                const auto g = uint8_t(s.arrive[k]);
                 mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(640, 360, g, g, g));
             }
+            mpi_test::advance_clock(mpi_test::ClockUnit::vo, kFramePeriodUs - elapsed_us);
             const auto frame = mpi_test::vo_compose_now(0);
             shown.push_back(frame ? frame->at(960, 540).y : -1);
         }
@@ -218,9 +239,52 @@ protected:
     }
 };
 
+// A picture that comes late, then arrives with the next one: the window
+// shows them one behind until `frames` frames after the late one, then skips
+// to the newest.
+std::vector<PlayoutStep> one_late_picture(int frames) {
+    std::vector<PlayoutStep> steps = {{{10}, 10}, {{}, 10}, {{20, 30}, 20}};
+    for (int f = 4; f <= frames + 1; ++f) steps.push_back({{10 * f}, 10 * (f - 1)});
+    steps.push_back({{10 * (frames + 2)}, 10 * (frames + 2)});
+    steps.push_back({{10 * (frames + 3)}, 10 * (frames + 3)});
+    return steps;
+}
+
+// Ten pictures of a source keeping pace (greys 10 to 100), each `at_ms`
+// after a frame, then `then`.
+std::vector<PlayoutStep> after_steady(int at_ms, std::vector<PlayoutStep> then) {
+    std::vector<PlayoutStep> steps;
+    for (int p = 1; p <= 10; ++p) steps.push_back({{10 * p}, 10 * p, {at_ms}});
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
+
+// The same source's next picture (110) is late, 1 ms after its frame, then
+// one comes a frame again (120, 130, ...): what each frame shows from the
+// late picture on is `shown_after`.
+std::vector<PlayoutStep> late_after_steady(int at_ms, std::vector<int> shown_after) {
+    std::vector<PlayoutStep> then = {{{}, 100}, {{110, 120}, shown_after[0], {1, at_ms}}};
+    for (size_t k = 1; k < shown_after.size(); ++k) then.push_back({{120 + 10 * int(k)}, shown_after[k], {at_ms}});
+    return after_steady(at_ms, then);
+}
+
+// `count` bursts of two pictures, both 5 ms after a frame, every second frame.
+std::vector<PlayoutStep> bursts_of_two(int count) {
+    std::vector<PlayoutStep> steps;
+    for (int b = 0; b < count; ++b) {
+        steps.push_back({{10 * (2 * b + 1), 10 * (2 * b + 2)}, 10 * (2 * b + 1), {5, 5}});
+        steps.push_back({{}, 10 * (2 * b + 2)});
+    }
+    return steps;
+}
+
 // A decoder hands out pictures in bursts when its source sends them so (a
 // picture and the B pictures before it, back to back): the window shows
 // every one of them, one per output frame, and a steady source its newest.
+// A backlog of one is kept for ten frames unless it runs empty, or skipped at
+// once when it follows ten frames that each showed a new picture and its
+// picture came well before the frame; one of two or more that does not shrink
+// for two frames is skipped.
 TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     const struct {
         const char* what;
@@ -228,10 +292,29 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
     } cases[] = {
         {"steady: each frame the newest", {{{20}, 20}, {{40}, 40}, {{60}, 60}, {{}, 60}}},
         {"bursts of three", {{{20, 40, 60}, 20}, {{}, 40}, {{}, 60}, {{80, 100, 120}, 80}, {{}, 100}, {{}, 120}}},
-        {"a burst larger than the queue loses its oldest", {{{20, 40, 60, 80, 100}, 60}, {{}, 80}, {{}, 100}}},
-        {"a source twice as fast catches up within a few frames",
-         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 40}, {{70, 80}, 60}, {{90, 100}, 80}, {{110, 120}, 120},
-          {{130}, 130}}},
+        {"a burst longer than the display buffer is shown whole",
+         {{{20, 40, 60, 80, 100}, 20}, {{}, 40}, {{}, 60}, {{}, 80}, {{}, 100}}},
+        {"a burst split by a frame is shown whole", {{{20, 40}, 20}, {{60, 80}, 40}, {{}, 60}, {{}, 80}}},
+        {"the next burst arriving before the last is shown",
+         {{{10, 20, 30}, 10}, {{}, 20}, {{40, 50, 60}, 30}, {{}, 40}, {{}, 50}, {{}, 60}}},
+        {"pictures that keep coming late flow one a frame",
+         {{{10}, 10}, {{}, 10}, {{20, 30}, 20}, {{40}, 30}, {{}, 40}, {{50, 60}, 50}, {{70}, 60}, {{}, 70}}},
+        {"a picture late on its own leaves a lag for ten frames", one_late_picture(10)},
+        {"a decoder catching up after a stall is skipped to its newest", {{{10, 20, 30, 40}, 10}, {{50}, 50}, {{60}, 60}}},
+        {"a source twice as fast is skipped ahead every third frame",
+         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 60}, {{70, 80}, 70}, {{90, 100}, 80}, {{110, 120}, 120}}},
+        {"of a burst longer than the eight a window holds, the oldest go",
+         {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
+        // Times: milliseconds after the frame before, of a 33 ms frame period.
+        {"a late picture of a source well ahead of the frames leaves no lag",
+         late_after_steady(20, {120, 130, 140})},
+        {"after a late picture, pictures 3 ms before the frames keep one behind", late_after_steady(30, {110, 120, 130})},
+        {"a source not yet keeping pace for ten frames keeps one behind",
+         {{{10}, 10, {10}}, {{}, 10}, {{20, 30}, 20, {1, 10}}, {{40}, 30, {10}}}},
+        {"a burst arriving early is shown whole", {{{20, 40}, 20, {5, 5}}, {{}, 40}, {{60}, 60, {5}}}},
+        {"bursts of two arriving early are shown whole however long they go on", bursts_of_two(12)},
+        {"a burst spread over a third of a frame is shown whole",
+         {{{20, 40, 60}, 20, {5, 15, 25}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

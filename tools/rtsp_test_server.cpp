@@ -19,6 +19,9 @@
 // code every picture in N slices, --bframes puts up to N B pictures between
 // the others.
 //
+// Each encoded picture of a live stream is sent as soon as it is encoded, as a
+// camera sends it.
+//
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
 // its start follows its end as if the stream went on, so a file that starts
@@ -269,8 +272,30 @@ void number_pictures(GstElement* bin, int stream) {
     }
 }
 
+// --- sending each picture as soon as it is encoded ---
+
+// The server's RTP sinks wait by default until a picture's time on the clock
+// (its capture time plus the pipeline's latency): every encoded picture would
+// be held for most of a frame period. A camera sends a picture as soon as it
+// is encoded, so the sinks of live streams do not wait. A file has no capture
+// clock: that wait is what times its pictures.
+void send_without_waiting(GstBin*, GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory != nullptr && std::strcmp(GST_OBJECT_NAME(factory), "multiudpsink") == 0)
+        g_object_set(G_OBJECT(element), "sync", FALSE, nullptr);
+}
+
+void send_pictures_as_encoded(GstElement* bin) {
+    if (!gOptions.file.empty()) return;
+    GstObject* pipeline = gst_element_get_parent(bin);  // the media's pipeline, which the sinks join later
+    if (pipeline == nullptr) return;
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(send_without_waiting), nullptr);
+    gst_object_unref(pipeline);
+}
+
 void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer stream) {
     GstElement* bin = gst_rtsp_media_get_element(media);
+    send_pictures_as_encoded(bin);
     set_file_location(bin);
     time_file_pictures(bin);
     number_pictures(bin, GPOINTER_TO_INT(stream));

@@ -50,6 +50,8 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
     *timing = d.timing;
     const HI_U32 bg = d.pub.u32BgColor;
     *background = rgb_to_yuv(uint8_t(bg >> 16), uint8_t(bg >> 8), uint8_t(bg));
+    const int64_t now_ns = clock_now_ns(ClockUnit::vo);
+    const int64_t period_ns = 1'000'000'000 / std::max<uint32_t>(d.timing.fps, 1);
     for (int id = 0; id < VO_MAX_LAYER_NUM; ++id) {
         Layer& layer = u.layer[id];
         if (device_of_layer(id) != dev || !layer.enabled) continue;
@@ -58,7 +60,7 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
             if (!w.enabled) continue;
             const RECT_S rect = place(w.attr.stRect, layer.attr, d.timing);
             if (rect.u32Width == 0) continue;
-            items->push_back({w.attr.u32Priority, {id, c, rect, w.pictures.next_frame()}});
+            items->push_back({w.attr.u32Priority, {id, c, rect, w.pictures.next_frame(now_ns, period_ns)}});
         }
     }
     std::stable_sort(items->begin(), items->end(), [](const Item& a, const Item& b) {

@@ -35,32 +35,63 @@ bool timing_of(int sync, Timing* timing);
 // every other layer by device 0.
 int device_of_layer(int layer);
 
-// The pictures of a window, in the order they arrived. A picture decoder
-// hands out pictures in bursts (an encoder with B pictures sends a picture
-// and the B pictures before it back to back); the window plays them out one
-// per output frame, so that every picture is shown. A queue that stays
-// behind the newest picture for several frames is skipped ahead, so that a
-// steady source is shown with no more lag than its latest picture.
+// The pictures of a window, in the order they arrived, played out one per
+// output frame:
+// - A picture decoder may hand out pictures in bursts (an encoder that codes a
+//   picture and the B pictures before it back to back): the backlog shrinks
+//   by one picture a frame and every picture is shown.
+// - A source whose pictures arrive around the moment frames are composed
+//   comes late every few frames; one picture left waiting fills the frame that
+//   a late picture would leave empty. Such a backlog is kept until it has
+//   lasted kStandingFrames frames without running empty.
+// - A source that has kept pace with the frames (kSteadyFrames frames in a
+//   row each showed a new picture and left none waiting) and whose pictures
+//   arrive well before the frames is one picture behind only after a picture
+//   of its came late: no later picture will be late to use the one left
+//   waiting, so the window skips to it at once (it came a quarter of a frame
+//   or more before the frame).
+// - A backlog of two or more that does not shrink for kAheadFrames frames is a
+//   source running ahead of the output (a decoder catching up after a stall).
+// In the last two cases the window skips to its newest picture.
 class Playout {
 public:
-    // Frames that a backlog may persist before the newest picture is shown.
-    static constexpr uint32_t kMaxBehind = 6;
+    // The most pictures waiting: bursts of a decoder's reordering fit whole,
+    // while a decoder that fell far behind holds no more memory than this.
+    static constexpr size_t kMaxWaiting = 8;
+    // A third of a second at 30 frames a second.
+    static constexpr uint32_t kStandingFrames = 10;
+    static constexpr uint32_t kAheadFrames = 2;
+    static constexpr uint32_t kSteadyFrames = 10;
 
-    // Queues a picture; of more than `max_waiting` waiting, the oldest go
-    // (the layer's display buffer length).
-    void push(const PictureRef& picture, size_t max_waiting);
-    // Shows the next picture for one output frame; the picture shown.
-    const PictureRef& next_frame();
+    // Queues a picture that arrived at `now_ns` (the output's clock); of more
+    // than kMaxWaiting waiting, the oldest goes.
+    void push(const PictureRef& picture, int64_t now_ns);
+    // Shows the next picture for the output frame composed at `now_ns`, one
+    // frame period being `period_ns`; the picture shown.
+    const PictureRef& next_frame(int64_t now_ns, int64_t period_ns);
     // From now on shows `picture` (may be null), with nothing waiting.
     void restart(const PictureRef& picture);
     const PictureRef& shown() const { return shown_; }
     // The newest picture held, shown or waiting.
-    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back(); }
+    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back().picture; }
 
 private:
+    struct Waiting {
+        PictureRef picture;
+        int64_t arrived_ns;
+    };
+
+    // After a run of steady frames, one picture came to wait behind the
+    // frame at `now_ns`, well before that frame.
+    bool behind_after_steady_run(size_t backlog_before, int64_t now_ns, int64_t period_ns) const;
+    void forget_backlog();
+
     PictureRef shown_;
-    std::deque<PictureRef> waiting_;
-    uint32_t behind_ = 0;  // consecutive frames after which pictures still waited
+    std::deque<Waiting> waiting_;
+    uint32_t steady_ = 0;  // frames in a row that showed a new picture and left none waiting
+    size_t backlog_ = 0;   // pictures left waiting after the last frame
+    uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
+    uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before
 };
 
 struct Window {

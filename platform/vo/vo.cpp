@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/call_gate.h"
+#include "core/clock.h"
 #include "core/lifecycle.h"
 #include "core/unit.h"
 #include "units.h"
@@ -176,10 +177,9 @@ void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
     {
         std::lock_guard<std::mutex> l(lock);
         if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
-        Layer& shown_on = layer[sink.s32DevId];
-        Window& w = shown_on.win[sink.s32ChnId];
+        Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.pictures.push(picture, shown_on.buf_len);
+        w.pictures.push(picture, clock_now_ns(ClockUnit::vo));
     }
     // A window may itself feed another window.
     deliver(sink, picture);
