@@ -3,8 +3,10 @@
 //
 // - compositor: each source's two pictures are held in memory; every output
 //   frame each window gets a new picture (a fresh reference, as a decoder
-//   delivers one), which is scaled once into its window (libswscale, fast
-//   bilinear) in the frame; one thread; no output written. Two more runs,
+//   delivers one), which is scaled once into its window in the frame (our own
+//   scaler: bilinear down the columns, along the rows bilinear for the big
+//   window and averaging the five source pixels under each small-window
+//   pixel); one thread; no output written. Two more runs,
 //   with no peer, give only the big window (one source moving, the others
 //   still) or no window (a still scene) a new picture each frame.
 // - ffmpeg: each source's two pictures are read once and then looped in
@@ -71,7 +73,7 @@ void BM_CompositorTenWindows(benchmark::State& state) {
     const int moving = int(state.range(0));
     state.SetLabel(std::string("ten 1920x1080 sources in memory, ") +
                    (moving == kSources ? "each window" : std::to_string(moving) + " window(s)") +
-                   " a new picture a frame, libswscale fast bilinear into 9+1, 1 thread, no output" +
+                   " a new picture a frame, own scaler (bilinear columns; rows bilinear, 5:1 averaged) into 9+1, 1 thread, no output" +
                    (moving == kSources ? "; peer: BM_FfmpegXstackTenWindows" : ""));
     if (!start_output()) {
         state.SkipWithError("output did not start");

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "hi_vi.h"
 #include "vi_test_support.h"
@@ -135,6 +137,36 @@ TEST_F(ViUnit, EnabledChannelProducesTheMovingTestPattern) {
     ASSERT_EQ(HI_MPI_VI_DisableChn(2, 0), 0);
     EXPECT_FALSE(mpi_test::vi_chn(2, 0).enabled);
     EXPECT_EQ(mpi_test::vi_last_picture(2, 0), nullptr);
+}
+
+bool same_pixels(const mpi_test::Picture& a, const mpi_test::Picture& b) {
+    for (int p = 0; p < 3; ++p) {
+        const uint32_t w = p ? (a.width + 1) / 2 : a.width, h = p ? (a.height + 1) / 2 : a.height;
+        for (uint32_t y = 0; y < h; ++y)
+            if (std::memcmp(a.plane[p] + size_t(y) * a.stride[p], b.plane[p] + size_t(y) * b.stride[p], w)) return false;
+    }
+    return true;
+}
+
+// An input's frames are made in memory that earlier frames let go, some of
+// them held a while as the output's queue holds them: each shows exactly
+// what a frame made afresh shows.
+TEST(ViTestPattern, FramesInReusedMemoryMatchFramesMadeAfresh) {
+    for (const SIZE_S size : {SIZE_S{1920, 1080}, SIZE_S{642, 362}}) {
+        mpi_test::TestPatternFrames frames;
+        std::vector<mpi_test::PictureRef> held;
+        std::set<const uint8_t*> memories;
+        for (uint32_t f = 0; f < 60; ++f) {
+            const mpi_test::PictureRef made = frames.make(size.u32Width, size.u32Height, f, f);
+            const mpi_test::PictureRef fresh = mpi_test::make_vi_test_pattern(size.u32Width, size.u32Height, f, f);
+            ASSERT_TRUE(same_pixels(*made, *fresh)) << size.u32Width << "x" << size.u32Height << " frame " << f;
+            EXPECT_EQ(made->time_ref, 2 * f);
+            if (f % 7 == 3) held.push_back(made);
+            if (held.size() > 2) held.erase(held.begin());
+            memories.insert(made->plane[0]);
+        }
+        EXPECT_LE(memories.size(), 6u) << "memory let go is used again";
+    }
 }
 
 TEST_F(ViUnit, NoPicturesWithoutAStartedPipeOnAnEnabledDevice) {

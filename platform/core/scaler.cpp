@@ -7,6 +7,7 @@ extern "C" {
 namespace mpi::core {
 
 void Scaler::scale(const Picture& src, const ImageView& dst) {
+    if (own_.scale(src, dst)) return;
     SwsContext* sws = cached_scaler(context_, static_cast<int>(src.width), static_cast<int>(src.height),
                                     AV_PIX_FMT_YUV420P, static_cast<int>(dst.width), static_cast<int>(dst.height),
                                     AV_PIX_FMT_YUV420P, SWS_FAST_BILINEAR);

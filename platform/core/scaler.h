@@ -1,16 +1,18 @@
-// Picture scaling (libswscale), for the units that show or hand out pictures
-// at another size than they were made at.
+// Picture scaling, for the units that show or hand out pictures at another
+// size than they were made at: our own scaler (resampler.h), and libswscale
+// for the sizes it does not handle.
 #pragma once
 
 #include <cstdint>
 
 #include "libav.h"
 #include "picture.h"
+#include "resampler.h"
 
 namespace mpi::core {
 
-// Keeps its conversion context between calls, so scaling a stream of pictures
-// of one size to one target size sets the context up once.
+// Keeps its filters and conversion context between calls, so scaling a
+// stream of pictures of one size to one target size sets them up once.
 class Scaler {
 public:
     // Scales the whole of `src` into the whole of `dst`.
@@ -19,6 +21,7 @@ public:
     PictureRef scaled(const PictureRef& src, uint32_t width, uint32_t height);
 
 private:
+    Resampler own_;
     SwsPtr context_;
 };
 

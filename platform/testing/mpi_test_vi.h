@@ -42,8 +42,10 @@ PictureRef vi_last_picture(int pipe, int chn);
 // Waits until the channel has produced `count` pictures; false after `ms`.
 bool vi_wait_pictures(int pipe, int chn, uint32_t count, int ms);
 
-// The pictures the channels produce: the local input's test pattern.
+// The pictures the channels produce: the local input's test pattern, afresh
+// or as a channel makes them, in reused memory.
 using mpi::vi::make_vi_test_pattern;
+using mpi::vi::TestPatternFrames;
 using mpi::vi::vi_test_pattern_bar_rgb;
 using mpi::vi::vi_test_pattern_block;
 

@@ -14,6 +14,7 @@
 #include "core/picture.h"
 #include "hi_sys.h"
 #include "hi_vi.h"
+#include "vi/test_pattern.h"
 
 namespace mpi::vi {
 
@@ -28,6 +29,7 @@ struct Worker {
     uint32_t pictures = 0;
     PictureRef last;
     uint32_t frame = 0;  // the test pattern's frame number; the clock's own
+    TestPatternFrames pattern;  // the clock's own
     core::Ticker clock{core::ClockUnit::vi};
 };
 

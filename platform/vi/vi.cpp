@@ -104,7 +104,7 @@ void make_frame(int pipe, int chn, Worker& w) {
     const SIZE_S size = v.pipe[pipe].chn[chn].attr.stSize;
     l.unlock();
     const uint64_t pts = uint64_t(clock_now_ns(ClockUnit::vi) / 1000);
-    PictureRef pic = make_vi_test_pattern(size.u32Width, size.u32Height, w.frame++, pts);
+    PictureRef pic = w.pattern.make(size.u32Width, size.u32Height, w.frame++, pts);
     l.lock();
     if (w.stop || !pipe_live(v, pipe)) return;  // stopped while the frame was made: dropped
     w.last = pic;

@@ -1,0 +1,302 @@
+#include "resample_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MOSARO_RESAMPLE_SSSE3 1
+#define SSSE3_FN __attribute__((target("ssse3")))
+#define AVX2_FN __attribute__((target("avx2")))
+#endif
+
+namespace mpi::core {
+namespace {
+
+constexpr int kRound = kWeightOne / 2;
+constexpr uint32_t kBlock = 8;  // outputs of one block of the pairs kernel
+
+uint8_t weigh(int sum) { return uint8_t((sum + kRound) >> kWeightShift); }
+
+void blend_portable(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t from, uint32_t width,
+                    uint8_t* dst) {
+    for (uint32_t x = from; x < width; ++x) {
+        int sum = 0;
+        for (uint32_t t = 0; t < taps; ++t) sum += weights[t] * rows[t][x];
+        dst[x] = weigh(sum);
+    }
+}
+
+#ifdef MOSARO_RESAMPLE_SSSE3
+
+// Two source rows at once: their bytes interleaved, each pair multiplied by
+// the two weights and added (pmaddubsw); the sums of all pairs then scaled.
+template <uint32_t kPairs>
+SSSE3_FN void blend_pairs(const uint8_t* const* r, const __m128i* pair_weights, uint32_t width, uint8_t* dst) {
+    const __m128i round = _mm_set1_epi16(kRound);
+    for (uint32_t x = 0; x + 16 <= width; x += 16) {
+        __m128i lo = round, hi = round;
+#pragma GCC unroll 4
+        for (uint32_t p = 0; p < kPairs; ++p) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p] + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p + 1] + x));
+            lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pair_weights[p]));
+            hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pair_weights[p]));
+        }
+        const __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, kWeightShift), _mm_srli_epi16(hi, kWeightShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+}
+
+// Two rows weighed alike (a picture halved in height): their
+// rounded average, which is what the weights give.
+SSSE3_FN void blend_halves(const uint8_t* a, const uint8_t* b, uint32_t width, uint8_t* dst) {
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_avg_epu8(va, vb));
+    }
+    for (; x < width; ++x) dst[x] = uint8_t((a[x] + b[x] + 1) >> 1);
+}
+
+SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width,
+                          uint8_t* dst) {
+    // The rows that count, in pairs: an odd one out is paired with itself at weight 0.
+    const uint8_t* r[kMaxTaps + 1];
+    int16_t w[kMaxTaps + 1];
+    uint32_t n = 0;
+    for (uint32_t t = 0; t < taps; ++t) {
+        if (weights[t] == 0) continue;
+        r[n] = rows[t];
+        w[n++] = weights[t];
+    }
+    if (n == 1) {  // one whole row (weight kWeightOne does not fit a signed byte)
+        std::memcpy(dst, r[0], width);
+        return;
+    }
+    if (n == 2 && w[0] == w[1]) {  // halfway between two rows: (a + b + 1) >> 1, the same sum
+        blend_halves(r[0], r[1], width, dst);
+        return;
+    }
+    if (n % 2) {
+        r[n] = r[n - 1];
+        w[n] = 0;
+    }
+    const uint32_t pairs = (n + 1) / 2;
+    __m128i pair_weights[(kMaxTaps + 1) / 2];
+    for (uint32_t p = 0; p < pairs; ++p)
+        pair_weights[p] = _mm_set1_epi16(int16_t((w[2 * p + 1] << 8) | w[2 * p]));
+    switch (pairs) {
+        case 1: blend_pairs<1>(r, pair_weights, width, dst); break;
+        case 2: blend_pairs<2>(r, pair_weights, width, dst); break;
+        case 3: blend_pairs<3>(r, pair_weights, width, dst); break;
+        default: blend_pairs<4>(r, pair_weights, width, dst); break;
+    }
+    blend_portable(r, w, n, width / 16 * 16, width, dst);
+}
+
+// Sixteen outputs from two blocks: each block's source bytes are loaded
+// once, shuffled into (first tap, second tap) pairs and weighed.
+SSSE3_FN __m128i pairs_block(const uint8_t* row, uint32_t start, const int8_t* select, const int8_t* weights) {
+    const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start));
+    const __m128i pairs = _mm_shuffle_epi8(src, _mm_loadu_si128(reinterpret_cast<const __m128i*>(select)));
+    const __m128i sums = _mm_maddubs_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    return _mm_srli_epi16(_mm_add_epi16(sums, _mm_set1_epi16(kRound)), kWeightShift);
+}
+
+SSSE3_FN void pairs_ssse3(const uint8_t* row, const uint32_t* start, const int8_t* select, const int8_t* weights,
+                       uint32_t blocks, uint8_t* dst) {
+    for (uint32_t b = 0; b < blocks; b += 2, dst += 2 * kBlock) {
+        const __m128i lo = pairs_block(row, start[b], select + b * 16, weights + b * 16);
+        const __m128i hi = pairs_block(row, start[b + 1], select + (b + 1) * 16, weights + (b + 1) * 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+    }
+}
+
+// Two outputs of up to eight taps each: their source bytes side by side,
+// multiplied by their weights, and the products added up.
+SSSE3_FN __m128i taps_two(const uint8_t* row, const uint32_t* first, const int8_t* weights) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[0]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[1]));
+    const __m128i products = _mm_maddubs_epi16(_mm_unpacklo_epi64(a, b),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    return _mm_madd_epi16(products, _mm_set1_epi16(1));  // four sums: two per output
+}
+
+SSSE3_FN void taps_ssse3(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
+                      uint8_t* dst) {
+    const __m128i round = _mm_set1_epi32(kRound);
+    for (uint32_t x = 0; x < outputs; x += 8) {
+        __m128i four[2];
+        for (int h = 0; h < 2; ++h) {
+            const uint32_t o = x + 4 * uint32_t(h);
+            const __m128i s01 = taps_two(row, first + o, weights + o * kMaxTaps);
+            const __m128i s23 = taps_two(row, first + o + 2, weights + (o + 2) * kMaxTaps);
+            four[h] = _mm_srai_epi32(_mm_add_epi32(_mm_hadd_epi32(s01, s23), round), kWeightShift);
+        }
+        const __m128i words = _mm_packs_epi32(four[0], four[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+}
+
+// Four outputs of up to eight taps each, as taps_two does two: the first
+// two in the low half of the register, the other two in the high half.
+AVX2_FN __m256i taps_four(const uint8_t* row, const uint32_t* first, const int8_t* weights) {
+    const auto eight = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[k])); };
+    const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(eight(0), eight(1))),
+                                                _mm_unpacklo_epi64(eight(2), eight(3)), 1);
+    const __m256i products =
+        _mm256_maddubs_epi16(src, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    return _mm256_madd_epi16(products, _mm256_set1_epi16(1));  // eight sums: two per output
+}
+
+AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
+                       uint8_t* dst) {
+    const __m256i round = _mm256_set1_epi32(kRound);
+    const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    for (uint32_t x = 0; x < outputs; x += 8) {
+        const __m256i s0 = taps_four(row, first + x, weights + x * kMaxTaps);
+        const __m256i s1 = taps_four(row, first + x + 4, weights + (x + 4) * kMaxTaps);
+        // Added up within each half: outputs 0 1 4 5 | 2 3 6 7, then put in order.
+        __m256i sums = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s0, s1), round), kWeightShift);
+        sums = _mm256_permutevar8x32_epi32(sums, in_order);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+    }
+}
+
+#endif  // MOSARO_RESAMPLE_SSSE3
+
+}  // namespace
+
+Simd resample_simd() {
+#ifdef MOSARO_RESAMPLE_SSSE3
+    static const Simd best = __builtin_cpu_supports("avx2")    ? Simd::avx2
+                             : __builtin_cpu_supports("ssse3") ? Simd::ssse3
+                                                               : Simd::none;
+    return best;
+#else
+    return Simd::none;
+#endif
+}
+
+void blend_rows(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
+                bool simd) {
+#ifdef MOSARO_RESAMPLE_SSSE3
+    if (simd && resample_simd_available() && taps <= kMaxTaps) {
+        blend_ssse3(rows, weights, taps, width, dst);
+        return;
+    }
+#endif
+    (void)simd;
+    blend_portable(rows, weights, taps, 0, width, dst);
+}
+
+RowFilter::RowFilter(AxisFilter filter, Simd simd) : filter_(std::move(filter)) {
+    simd = std::min(simd, resample_simd());
+    if (simd == Simd::none || filter_.outputs() == 0) return;
+    if (filter_.taps <= 2 ? prepare_pairs() : prepare_taps(simd)) return;
+    kernel_ = Kernel::portable;
+}
+
+// Each block of eight outputs must find both taps of every output among the
+// sixteen bytes from its first tap on. A whole tap (weight kWeightOne, too
+// big for a signed byte) is taken twice at half weight.
+bool RowFilter::prepare_pairs() {
+    const uint32_t outputs = filter_.outputs();
+    const uint32_t blocks = (outputs + 2 * kBlock - 1) / (2 * kBlock) * 2;
+    block_start_.assign(blocks, 0);
+    block_select_.assign(size_t(blocks) * 16, 0);
+    block_weights_.assign(size_t(blocks) * 16, 0);
+    for (uint32_t out = 0; out < outputs; ++out) {
+        const uint32_t b = out / kBlock, lane = out % kBlock;
+        if (lane == 0) block_start_[b] = filter_.first[out];
+        const int16_t* w = filter_.weights_of(out);
+        uint32_t s0 = filter_.first[out] - block_start_[b], s1 = s0 + 1;
+        int16_t w0 = w[0], w1 = filter_.taps > 1 ? w[1] : 0;
+        if (w0 == kWeightOne || w1 == kWeightOne) {
+            s0 = s1 = w0 == kWeightOne ? s0 : s1;
+            w0 = w1 = kWeightOne / 2;
+        }
+        if (s1 >= 16) return false;
+        block_select_[size_t(b) * 16 + 2 * lane] = int8_t(s0);
+        block_select_[size_t(b) * 16 + 2 * lane + 1] = int8_t(s1);
+        block_weights_[size_t(b) * 16 + 2 * lane] = int8_t(w0);
+        block_weights_[size_t(b) * 16 + 2 * lane + 1] = int8_t(w1);
+    }
+    kernel_ = Kernel::pairs;
+    return true;
+}
+
+// Every weight must fit a signed byte: true for filters that average over
+// more than two pixels, whose weights are at most half of kWeightOne.
+bool RowFilter::prepare_taps(Simd simd) {
+    const uint32_t outputs = filter_.outputs();
+    const uint32_t padded = (outputs + 7) / 8 * 8;
+    tap_weights_.assign(size_t(padded) * kMaxTaps, 0);
+    for (uint32_t out = 0; out < outputs; ++out) {
+        const int16_t* w = filter_.weights_of(out);
+        for (uint32_t t = 0; t < filter_.taps; ++t) {
+            if (w[t] > 127) return false;
+            tap_weights_[size_t(out) * kMaxTaps + t] = int8_t(w[t]);
+        }
+    }
+    tap_first_ = filter_.first;
+    tap_first_.resize(padded, 0);  // the padding outputs read pixel 0 and weigh nothing
+    kernel_ = simd == Simd::avx2 ? Kernel::taps_avx2 : Kernel::taps;
+    return true;
+}
+
+void RowFilter::run(const uint8_t* row, uint8_t* dst) const {
+    switch (kernel_) {
+        case Kernel::pairs: run_pairs(row, dst); break;
+        case Kernel::taps:
+        case Kernel::taps_avx2: run_taps(row, dst); break;
+        case Kernel::portable: run_portable(row, dst); break;
+    }
+}
+
+void RowFilter::run_portable(const uint8_t* row, uint8_t* dst) const {
+    for (uint32_t out = 0; out < filter_.outputs(); ++out) {
+        const uint8_t* src = row + filter_.first[out];
+        const int16_t* w = filter_.weights_of(out);
+        int sum = 0;
+        for (uint32_t t = 0; t < filter_.taps; ++t) sum += w[t] * src[t];
+        dst[out] = weigh(sum);
+    }
+}
+
+// The SIMD kernels write whole groups of outputs: the last, partial group
+// goes through a small buffer.
+void RowFilter::run_pairs(const uint8_t* row, uint8_t* dst) const {
+#ifdef MOSARO_RESAMPLE_SSSE3
+    const uint32_t whole = filter_.outputs() / (2 * kBlock) * 2;
+    pairs_ssse3(row, block_start_.data(), block_select_.data(), block_weights_.data(), whole, dst);
+    if (whole * kBlock < filter_.outputs()) {
+        uint8_t tail[2 * kBlock];
+        pairs_ssse3(row, &block_start_[whole], &block_select_[size_t(whole) * 16], &block_weights_[size_t(whole) * 16],
+                    2, tail);
+        std::memcpy(dst + whole * kBlock, tail, filter_.outputs() - whole * kBlock);
+    }
+#else
+    run_portable(row, dst);
+#endif
+}
+
+void RowFilter::run_taps(const uint8_t* row, uint8_t* dst) const {
+#ifdef MOSARO_RESAMPLE_SSSE3
+    const auto taps = kernel_ == Kernel::taps_avx2 ? taps_avx2 : taps_ssse3;
+    const uint32_t whole = filter_.outputs() / 8 * 8;
+    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst);
+    if (whole < filter_.outputs()) {
+        uint8_t tail[8];
+        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail);
+        std::memcpy(dst + whole, tail, filter_.outputs() - whole);
+    }
+#else
+    run_portable(row, dst);
+#endif
+}
+
+}  // namespace mpi::core
