@@ -125,9 +125,10 @@ SSSE3_FN __m128i taps_two(const uint8_t* row, const uint32_t* first, const int8_
 }
 
 SSSE3_FN void taps_ssse3(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
-                      uint8_t* dst) {
+                      uint8_t* dst, const uint8_t* next) {
     const __m128i round = _mm_set1_epi32(kRound);
     for (uint32_t x = 0; x < outputs; x += 8) {
+        if (next) __builtin_prefetch(next + first[x]);
         __m128i four[2];
         for (int h = 0; h < 2; ++h) {
             const uint32_t o = x + 4 * uint32_t(h);
@@ -152,10 +153,11 @@ AVX2_FN __m256i taps_four(const uint8_t* row, const uint32_t* first, const int8_
 }
 
 AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
-                       uint8_t* dst) {
+                       uint8_t* dst, const uint8_t* next) {
     const __m256i round = _mm256_set1_epi32(kRound);
     const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     for (uint32_t x = 0; x < outputs; x += 8) {
+        if (next) __builtin_prefetch(next + first[x]);
         const __m256i s0 = taps_four(row, first + x, weights + x * kMaxTaps);
         const __m256i s1 = taps_four(row, first + x + 4, weights + (x + 4) * kMaxTaps);
         // Added up within each half: outputs 0 1 4 5 | 2 3 6 7, then put in order.
@@ -248,11 +250,11 @@ bool RowFilter::prepare_taps(Simd simd) {
     return true;
 }
 
-void RowFilter::run(const uint8_t* row, uint8_t* dst) const {
+void RowFilter::run(const uint8_t* row, uint8_t* dst, const uint8_t* next) const {
     switch (kernel_) {
         case Kernel::pairs: run_pairs(row, dst); break;
         case Kernel::taps:
-        case Kernel::taps_avx2: run_taps(row, dst); break;
+        case Kernel::taps_avx2: run_taps(row, dst, next); break;
         case Kernel::portable: run_portable(row, dst); break;
     }
 }
@@ -284,17 +286,18 @@ void RowFilter::run_pairs(const uint8_t* row, uint8_t* dst) const {
 #endif
 }
 
-void RowFilter::run_taps(const uint8_t* row, uint8_t* dst) const {
+void RowFilter::run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const {
 #ifdef MOSARO_RESAMPLE_SSSE3
     const auto taps = kernel_ == Kernel::taps_avx2 ? taps_avx2 : taps_ssse3;
     const uint32_t whole = filter_.outputs() / 8 * 8;
-    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst);
+    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst, next);
     if (whole < filter_.outputs()) {
         uint8_t tail[8];
-        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail);
+        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail, next);
         std::memcpy(dst + whole, tail, filter_.outputs() - whole);
     }
 #else
+    (void)next;
     run_portable(row, dst);
 #endif
 }

@@ -33,15 +33,18 @@ public:
 
     RowFilter() = default;
     RowFilter(AxisFilter filter, Simd simd);
-    // dst[x] for x < outputs, from `row` (source pixels, then kReadPast more bytes).
-    void run(const uint8_t* row, uint8_t* dst) const;
+    // dst[x] for x < outputs, from `row` (source pixels, then kReadPast more
+    // bytes). `next`, when not null, is the row to be filtered after this one:
+    // it is fetched ahead bit by bit as this one is filtered, so that its
+    // reading from memory overlaps the work.
+    void run(const uint8_t* row, uint8_t* dst, const uint8_t* next = nullptr) const;
     uint32_t outputs() const { return filter_.outputs(); }
 
 private:
     enum class Kernel { portable, pairs, taps, taps_avx2 };
     void run_portable(const uint8_t* row, uint8_t* dst) const;
     void run_pairs(const uint8_t* row, uint8_t* dst) const;
-    void run_taps(const uint8_t* row, uint8_t* dst) const;
+    void run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const;
     bool prepare_pairs();
     bool prepare_taps(Simd simd);
 
