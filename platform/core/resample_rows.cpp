@@ -31,21 +31,55 @@ void blend_portable(const uint8_t* const* rows, const int16_t* weights, uint32_t
 
 // Two source rows at once: their bytes interleaved, each pair multiplied by
 // the two weights and added (pmaddubsw); the sums of all pairs then scaled.
+// From pixel `x` on, sixteen at a time; returns where it stopped.
 template <uint32_t kPairs>
-SSSE3_FN void blend_pairs(const uint8_t* const* r, const __m128i* pair_weights, uint32_t width, uint8_t* dst) {
+SSSE3_FN uint32_t blend_pairs(const uint8_t* const* r, const int16_t* pair_weights, uint32_t x, uint32_t width,
+                              uint8_t* dst) {
     const __m128i round = _mm_set1_epi16(kRound);
-    for (uint32_t x = 0; x + 16 <= width; x += 16) {
+    for (; x + 16 <= width; x += 16) {
         __m128i lo = round, hi = round;
 #pragma GCC unroll 4
         for (uint32_t p = 0; p < kPairs; ++p) {
+            const __m128i w = _mm_set1_epi16(pair_weights[p]);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p] + x));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p + 1] + x));
-            lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pair_weights[p]));
-            hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pair_weights[p]));
+            lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), w));
+            hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), w));
         }
         const __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, kWeightShift), _mm_srli_epi16(hi, kWeightShift));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
     }
+    return x;
+}
+
+// The same, thirty-two at a time: unpacking and packing work within each
+// half of the register alike, so the bytes come out in order.
+template <uint32_t kPairs>
+AVX2_FN uint32_t blend_pairs_avx2(const uint8_t* const* r, const int16_t* pair_weights, uint32_t x, uint32_t width,
+                                  uint8_t* dst) {
+    const __m256i round = _mm256_set1_epi16(kRound);
+    for (; x + 32 <= width; x += 32) {
+        __m256i lo = round, hi = round;
+#pragma GCC unroll 4
+        for (uint32_t p = 0; p < kPairs; ++p) {
+            const __m256i w = _mm256_set1_epi16(pair_weights[p]);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[2 * p] + x));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[2 * p + 1] + x));
+            lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
+            hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+        }
+        const __m256i out =
+            _mm256_packus_epi16(_mm256_srli_epi16(lo, kWeightShift), _mm256_srli_epi16(hi, kWeightShift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
+    }
+    return x;
+}
+
+template <uint32_t kPairs>
+uint32_t blend_pairs_simd(const uint8_t* const* r, const int16_t* pair_weights, uint32_t width, uint8_t* dst,
+                          Simd simd) {
+    const uint32_t x = simd == Simd::avx2 ? blend_pairs_avx2<kPairs>(r, pair_weights, 0, width, dst) : 0;
+    return blend_pairs<kPairs>(r, pair_weights, x, width, dst);
 }
 
 // Two rows weighed alike (a picture halved in height): their
@@ -60,8 +94,8 @@ SSSE3_FN void blend_halves(const uint8_t* a, const uint8_t* b, uint32_t width, u
     for (; x < width; ++x) dst[x] = uint8_t((a[x] + b[x] + 1) >> 1);
 }
 
-SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width,
-                          uint8_t* dst) {
+void blend_simd(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
+                Simd simd) {
     // The rows that count, in pairs: an odd one out is paired with itself at weight 0.
     const uint8_t* r[kMaxTaps + 1];
     int16_t w[kMaxTaps + 1];
@@ -84,16 +118,16 @@ SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, ui
         w[n] = 0;
     }
     const uint32_t pairs = (n + 1) / 2;
-    __m128i pair_weights[(kMaxTaps + 1) / 2];
-    for (uint32_t p = 0; p < pairs; ++p)
-        pair_weights[p] = _mm_set1_epi16(int16_t((w[2 * p + 1] << 8) | w[2 * p]));
+    int16_t pair_weights[(kMaxTaps + 1) / 2];
+    for (uint32_t p = 0; p < pairs; ++p) pair_weights[p] = int16_t((w[2 * p + 1] << 8) | w[2 * p]);
+    uint32_t x;
     switch (pairs) {
-        case 1: blend_pairs<1>(r, pair_weights, width, dst); break;
-        case 2: blend_pairs<2>(r, pair_weights, width, dst); break;
-        case 3: blend_pairs<3>(r, pair_weights, width, dst); break;
-        default: blend_pairs<4>(r, pair_weights, width, dst); break;
+        case 1: x = blend_pairs_simd<1>(r, pair_weights, width, dst, simd); break;
+        case 2: x = blend_pairs_simd<2>(r, pair_weights, width, dst, simd); break;
+        case 3: x = blend_pairs_simd<3>(r, pair_weights, width, dst, simd); break;
+        default: x = blend_pairs_simd<4>(r, pair_weights, width, dst, simd); break;
     }
-    blend_portable(r, w, n, width / 16 * 16, width, dst);
+    blend_portable(r, w, n, x, width, dst);
 }
 
 // Sixteen outputs from two blocks: each block's source bytes are loaded
@@ -184,14 +218,14 @@ Simd resample_simd() {
 }
 
 void blend_rows(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
-                bool simd) {
+                Simd simd) {
+    simd = std::min(simd, resample_simd());
 #ifdef MOSARO_RESAMPLE_SSSE3
-    if (simd && resample_simd_available() && taps <= kMaxTaps) {
-        blend_ssse3(rows, weights, taps, width, dst);
+    if (simd != Simd::none && taps <= kMaxTaps) {
+        blend_simd(rows, weights, taps, width, dst, simd);
         return;
     }
 #endif
-    (void)simd;
     blend_portable(rows, weights, taps, 0, width, dst);
 }
 

@@ -52,7 +52,7 @@ void Resampler::scale_plane(const uint8_t* src, uint32_t src_stride, uint32_t sr
         }
         for (uint32_t t = 0; t < columns.taps; ++t)  // taps past the last row weigh 0
             rows[t] = row(std::min(columns.first[y] + t, src_h - 1));
-        blend_rows(rows, columns.weights_of(y), columns.taps, src_w, row_.data(), simd_ != Simd::none);
+        blend_rows(rows, columns.weights_of(y), columns.taps, src_w, row_.data(), simd_);
         plan.rows.run(row_.data(), out);
     }
 }
