@@ -52,34 +52,23 @@ SSSE3_FN uint32_t blend_pairs(const uint8_t* const* r, const int16_t* pair_weigh
     return x;
 }
 
-// The same, thirty-two at a time: unpacking and packing work within each
-// half of the register alike, so the bytes come out in order.
-template <uint32_t kPairs>
-AVX2_FN uint32_t blend_pairs_avx2(const uint8_t* const* r, const int16_t* pair_weights, uint32_t x, uint32_t width,
-                                  uint8_t* dst) {
-    const __m256i round = _mm256_set1_epi16(kRound);
+// Two rows (what the columns' bilinear filter blends), thirty-two pixels at
+// a time: unpacking and packing work within each half of the register alike,
+// so the bytes come out in order. Returns where it stopped.
+AVX2_FN uint32_t blend_two_avx2(const uint8_t* a, const uint8_t* b, int16_t pair_weight, uint32_t width,
+                                uint8_t* dst) {
+    const __m256i round = _mm256_set1_epi16(kRound), w = _mm256_set1_epi16(pair_weight);
+    uint32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        __m256i lo = round, hi = round;
-#pragma GCC unroll 4
-        for (uint32_t p = 0; p < kPairs; ++p) {
-            const __m256i w = _mm256_set1_epi16(pair_weights[p]);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[2 * p] + x));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r[2 * p + 1] + x));
-            lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
-            hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
-        }
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        const __m256i lo = _mm256_add_epi16(round, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), w));
+        const __m256i hi = _mm256_add_epi16(round, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), w));
         const __m256i out =
             _mm256_packus_epi16(_mm256_srli_epi16(lo, kWeightShift), _mm256_srli_epi16(hi, kWeightShift));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
     }
     return x;
-}
-
-template <uint32_t kPairs>
-uint32_t blend_pairs_simd(const uint8_t* const* r, const int16_t* pair_weights, uint32_t width, uint8_t* dst,
-                          Simd simd) {
-    const uint32_t x = simd == Simd::avx2 ? blend_pairs_avx2<kPairs>(r, pair_weights, 0, width, dst) : 0;
-    return blend_pairs<kPairs>(r, pair_weights, x, width, dst);
 }
 
 // Two rows weighed alike (a picture halved in height): their
@@ -120,12 +109,12 @@ void blend_simd(const uint8_t* const* rows, const int16_t* weights, uint32_t tap
     const uint32_t pairs = (n + 1) / 2;
     int16_t pair_weights[(kMaxTaps + 1) / 2];
     for (uint32_t p = 0; p < pairs; ++p) pair_weights[p] = int16_t((w[2 * p + 1] << 8) | w[2 * p]);
-    uint32_t x;
+    uint32_t x = pairs == 1 && simd == Simd::avx2 ? blend_two_avx2(r[0], r[1], pair_weights[0], width, dst) : 0;
     switch (pairs) {
-        case 1: x = blend_pairs_simd<1>(r, pair_weights, width, dst, simd); break;
-        case 2: x = blend_pairs_simd<2>(r, pair_weights, width, dst, simd); break;
-        case 3: x = blend_pairs_simd<3>(r, pair_weights, width, dst, simd); break;
-        default: x = blend_pairs_simd<4>(r, pair_weights, width, dst, simd); break;
+        case 1: x = blend_pairs<1>(r, pair_weights, x, width, dst); break;
+        case 2: x = blend_pairs<2>(r, pair_weights, x, width, dst); break;
+        case 3: x = blend_pairs<3>(r, pair_weights, x, width, dst); break;
+        default: x = blend_pairs<4>(r, pair_weights, x, width, dst); break;
     }
     blend_portable(r, w, n, x, width, dst);
 }

@@ -1,7 +1,7 @@
 // The row operations of our own scaler: blending source rows (the vertical
 // filter) and filtering one row (the horizontal filter), each in a portable
 // form and, where the processor has SSSE3, sixteen pixels at a time (with
-// AVX2: rows blended thirty-two at a time, a row averaged over many taps
+// AVX2: two rows blended thirty-two at a time, a row averaged over many taps
 // eight outputs at a time). All forms give the same bytes: every output
 // pixel is (sum of weight x pixel + kWeightOne / 2) >> kWeightShift over its taps.
 #pragma once
