@@ -28,7 +28,13 @@ const PictureRef& Playout::next_frame(int64_t now_ns, int64_t period_ns) {
     excess_ = backlog > keep ? excess_ + 1 : 0;
     ahead_ = backlog >= 2 && backlog >= backlog_ ? ahead_ + 1 : 0;
     backlog_ = backlog;
-    if (ahead_ >= kAheadFrames || excess_ >= kStandingFrames) {
+    if (ahead_ >= kAheadFrames) {
+        // Running ahead again within kPhaseFrames frames: a source faster
+        // than the output, whose newest picture is the one to show.
+        const bool again = ran_ahead_ != 0 && frames_ - ran_ahead_ < kPhaseFrames;
+        ran_ahead_ = frames_;
+        skip_to(again ? 0 : keep);
+    } else if (excess_ >= kStandingFrames) {
         skip_to(keep);
     } else if (early_lag || lasted_ >= kKeptLagFrames) {
         skip_to(0);
@@ -72,6 +78,7 @@ void Playout::restart(const PictureRef& picture) {
     steady_ = 0;
     fresh_ = 0;
     near_[0] = near_[1] = 0;
+    ran_ahead_ = 0;
     forget_backlog();
 }
 

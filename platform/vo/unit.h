@@ -56,7 +56,8 @@ int device_of_layer(int layer);
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
 //   source running ahead of the output (a decoder catching up after a stall,
 //   a source faster than the output): the window skips ahead to the lag the
-//   source's phase needs (one picture waiting, or none).
+//   source's phase needs (one picture waiting, or none); to its newest when
+//   it ran ahead before within kPhaseFrames frames (a faster source).
 class Playout {
 public:
     // The most pictures waiting: bursts of a decoder's reordering fit whole,
@@ -116,6 +117,7 @@ private:
     // The frames (numbered from 1) at which the last two pictures close to a
     // frame moment were noted; 0: none.
     uint64_t near_[2] = {0, 0};
+    uint64_t ran_ahead_ = 0;  // the frame at which the backlog last ran ahead; 0: never
 };
 
 struct Window {
