@@ -243,9 +243,9 @@ protected:
 // A picture that comes late, then arrives with the next one: the window
 // shows them one behind until `frames` frames after the late one, then skips
 // to the newest. Every picture arrives `at_ms` after the frame before (33:
-// just before its frame).
-std::vector<PlayoutStep> one_late_picture(int frames, int at_ms) {
-    std::vector<PlayoutStep> steps = {{{10}, 10, {at_ms}}, {{}, 10}, {{20, 30}, 20, {at_ms, at_ms}}};
+// just before its frame), the late one `late_at_ms` after the frame it missed.
+std::vector<PlayoutStep> one_late_picture(int frames, int at_ms, int late_at_ms) {
+    std::vector<PlayoutStep> steps = {{{10}, 10, {at_ms}}, {{}, 10}, {{20, 30}, 20, {late_at_ms, at_ms}}};
     for (int f = 4; f <= frames + 1; ++f) steps.push_back({{10 * f}, 10 * (f - 1), {at_ms}});
     steps.push_back({{10 * (frames + 2)}, 10 * (frames + 2), {at_ms}});
     steps.push_back({{10 * (frames + 3)}, 10 * (frames + 3), {at_ms}});
@@ -348,13 +348,14 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"pictures that keep coming late flow one a frame",
          {{{10}, 10}, {{}, 10}, {{20, 30}, 20}, {{40}, 30}, {{}, 40}, {{50, 60}, 50}, {{70}, 60}, {{}, 70}}},
         {"a picture late on its own, of a source clear of the frames, leaves a lag for ten frames",
-         one_late_picture(10, 20)},
-        {"a picture late on its own, of a source arriving at the frames, leaves a lag for ninety frames",
-         one_late_picture(90, 33)},
+         one_late_picture(10, 20, 20)},
+        {"a picture that just missed its frame, of a source arriving just before the frames, leaves a lag "
+         "until none has for ninety frames",
+         one_late_picture(100, 33, 1)},
         {"a decoder catching up after a stall is skipped to its newest",
          {{{10, 20, 30, 40}, 10, {20, 20, 20, 20}}, {{50}, 50, {20}}, {{60}, 60, {20}}}},
-        {"a decoder catching up after a stall, its pictures at the frames, is skipped to one behind",
-         {{{10, 20, 30, 40}, 10}, {{50}, 40}, {{60}, 50}, {{70}, 60}}},
+        {"a decoder catching up after a stall, its pictures around the frames, is skipped to one behind",
+         {{{10}, 10, {32}}, {{20, 30, 40, 50}, 20, {1, 30, 31, 32}}, {{60}, 50, {32}}, {{70}, 60, {32}}, {{80}, 70, {32}}}},
         {"a source twice as fast is skipped ahead every third frame",
          {{{10, 20}, 10, {8, 25}},
           {{30, 40}, 20, {8, 25}},
@@ -362,6 +363,15 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
           {{70, 80}, 70, {8, 25}},
           {{90, 100}, 80, {8, 25}},
           {{110, 120}, 120, {8, 25}}}},
+        {"a source twice as fast, its pictures around the frames, is skipped to its newest from the second time on",
+         {{{10, 20}, 10, {1, 32}},
+          {{30, 40}, 20, {1, 32}},
+          {{50, 60}, 50, {1, 32}},
+          {{70, 80}, 60, {1, 32}},
+          {{90, 100}, 100, {1, 32}},
+          {{110, 120}, 110, {1, 32}},
+          {{130, 140}, 120, {1, 32}},
+          {{150, 160}, 160, {1, 32}}}},
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
         // Times: milliseconds after the frame before, of a 33 ms frame period.

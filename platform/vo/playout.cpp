@@ -24,7 +24,6 @@ const PictureRef& Playout::next_frame(int64_t now_ns, int64_t period_ns) {
     const size_t keep = needs_lag() ? 1 : 0;
     const bool early_lag = keep == 0 && behind_after_steady_run(backlog_, now_ns, period_ns);
     steady_ = backlog == 0 ? steady_ + 1 : 0;
-    lasted_ = backlog > 0 ? lasted_ + 1 : 0;
     excess_ = backlog > keep ? excess_ + 1 : 0;
     ahead_ = backlog >= 2 && backlog >= backlog_ ? ahead_ + 1 : 0;
     backlog_ = backlog;
@@ -36,7 +35,7 @@ const PictureRef& Playout::next_frame(int64_t now_ns, int64_t period_ns) {
         skip_to(again ? 0 : keep);
     } else if (excess_ >= kStandingFrames) {
         skip_to(keep);
-    } else if (early_lag || lasted_ >= kKeptLagFrames) {
+    } else if (early_lag) {
         skip_to(0);
     }
     return shown_;
@@ -48,15 +47,15 @@ void Playout::note_arrivals(int64_t now_ns, int64_t period_ns) {
     fresh_ = 0;
     for (size_t k = waiting_.size() - fresh; k < waiting_.size(); ++k) {
         const int64_t arrived_ns = waiting_[k].arrived_ns;
-        const bool before_near = now_ns - arrived_ns < close;
-        const bool after_near = frames_ > 1 && arrived_ns - last_frame_ns_ < close;
-        if (!before_near && !after_near) continue;
-        near_[0] = near_[1];
-        near_[1] = frames_;
+        if (now_ns - arrived_ns < close) just_before_ = frames_;
+        if (frames_ > 1 && arrived_ns - last_frame_ns_ < close) just_missed_ = frames_;
     }
 }
 
-bool Playout::needs_lag() const { return near_[0] != 0 && frames_ - near_[0] < kPhaseFrames; }
+bool Playout::needs_lag() const {
+    return just_missed_ != 0 && frames_ - just_missed_ < kKeptLagFrames && just_before_ != 0 &&
+           frames_ - just_before_ < kPhaseFrames;
+}
 
 bool Playout::behind_after_steady_run(size_t backlog_before, int64_t now_ns, int64_t period_ns) const {
     return waiting_.size() == 1 && backlog_before == 0 && steady_ >= kSteadyFrames &&
@@ -77,14 +76,14 @@ void Playout::restart(const PictureRef& picture) {
     waiting_.clear();
     steady_ = 0;
     fresh_ = 0;
-    near_[0] = near_[1] = 0;
+    just_before_ = 0;
+    just_missed_ = 0;
     ran_ahead_ = 0;
     forget_backlog();
 }
 
 void Playout::forget_backlog() {
     backlog_ = 0;
-    lasted_ = 0;
     excess_ = 0;
     ahead_ = 0;
 }

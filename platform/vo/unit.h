@@ -40,19 +40,20 @@ int device_of_layer(int layer);
 // - A picture decoder may hand out pictures in bursts (an encoder that codes a
 //   picture and the B pictures before it back to back): the backlog shrinks
 //   by one picture a frame and every picture is shown.
-// - A source whose pictures arrive around the moment frames are composed
-//   (two of its pictures in kPhaseFrames frames came within an eighth of a
-//   frame of one, before or after it) has some pictures just miss their
-//   frame: one picture left waiting fills the frame that such a late picture
-//   would leave empty, and no picture is lost. That lag of one is kept until
-//   it has lasted kKeptLagFrames frames without running empty (the pictures
-//   stopped coming late), so that a lag is given up, at the cost of a
-//   picture, at most once in that many frames.
+// - A source whose pictures arrive around the moment frames are composed has
+//   some just miss their frame (one came within an eighth of a frame after
+//   one in the last kKeptLagFrames frames, and one within an eighth before
+//   one in the last kPhaseFrames frames): one picture left waiting fills the
+//   frame that such a late picture would leave empty, and none is lost. That
+//   lag of one is kept until no picture has just missed its frame for
+//   kKeptLagFrames frames, so that it is given up, at the cost of a picture,
+//   at most once in that many frames.
 // - A source whose pictures arrive clear of the frames needs no lag: one left
 //   waiting after a late picture is kept kStandingFrames frames, or, when the
 //   source had kept pace with the frames (kSteadyFrames frames in a row each
 //   showed a new picture and left none waiting) and the waiting picture came
-//   a quarter of a frame or more before the frame, skipped at once.
+//   a quarter of a frame or more before the frame, skipped at once. More
+//   waiting than the source's phase needs is, too, kept kStandingFrames frames.
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
 //   source running ahead of the output (a decoder catching up after a stall,
 //   a source faster than the output): the window skips ahead to the lag the
@@ -67,7 +68,7 @@ public:
     static constexpr uint32_t kStandingFrames = 10;
     // Three seconds at 30 frames a second: a lag given up this rarely costs
     // at most a third of a picture a second.
-    static constexpr uint32_t kKeptLagFrames = 90;
+    static constexpr uint64_t kKeptLagFrames = 90;
     static constexpr uint32_t kAheadFrames = 2;
     static constexpr uint32_t kSteadyFrames = 10;
     // One second at 30 frames a second.
@@ -91,11 +92,11 @@ private:
         int64_t arrived_ns;
     };
 
-    // Notes the pictures that arrived since the frame before, close to it or
-    // to the frame at `now_ns`.
+    // Notes the pictures that arrived since the frame before: just after it
+    // (they missed it), or just before the frame at `now_ns`.
     void note_arrivals(int64_t now_ns, int64_t period_ns);
-    // Whether the source's pictures arrive around the frame moments, so that
-    // it needs one picture waiting.
+    // Whether the source's pictures arrive around the frame moments, some
+    // just missing their frame, so that it needs one picture waiting.
     bool needs_lag() const;
     // After a run of steady frames, one picture came to wait behind the
     // frame at `now_ns`, well before that frame.
@@ -108,15 +109,15 @@ private:
     std::deque<Waiting> waiting_;
     uint32_t steady_ = 0;  // frames in a row that showed a new picture and left none waiting
     size_t backlog_ = 0;   // pictures left waiting after the last frame
-    uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
     uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before
     uint32_t excess_ = 0;  // frames in a row after which more were left than the source's phase needs
     size_t fresh_ = 0;     // pictures pushed since the frame before
     uint64_t frames_ = 0;  // frames played out
     int64_t last_frame_ns_ = 0;
-    // The frames (numbered from 1) at which the last two pictures close to a
-    // frame moment were noted; 0: none.
-    uint64_t near_[2] = {0, 0};
+    // The frames (numbered from 1) at which a picture last arrived just
+    // before its frame, and just after the frame before; 0: never.
+    uint64_t just_before_ = 0;
+    uint64_t just_missed_ = 0;
     uint64_t ran_ahead_ = 0;  // the frame at which the backlog last ran ahead; 0: never
 };
 
