@@ -298,6 +298,14 @@ std::vector<int> late_now_and_then(int count, int every) {
     return offsets;
 }
 
+// A source twice as fast as the output: two pictures (greys 10, 20, 30, ...)
+// between each two frames, `at_ms` after the frame before; frame k shows `shown[k]`.
+std::vector<PlayoutStep> twice_as_fast(const std::vector<int>& at_ms, const std::vector<int>& shown) {
+    std::vector<PlayoutStep> steps;
+    for (size_t k = 0; k < shown.size(); ++k) steps.push_back({{20 * int(k) + 10, 20 * int(k) + 20}, shown[k], at_ms});
+    return steps;
+}
+
 // Ten pictures of a source keeping pace (greys 10 to 100), each `at_ms`
 // after a frame, then `then`.
 std::vector<PlayoutStep> after_steady(int at_ms, std::vector<PlayoutStep> then) {
@@ -357,21 +365,9 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"a decoder catching up after a stall, its pictures around the frames, is skipped to one behind",
          {{{10}, 10, {32}}, {{20, 30, 40, 50}, 20, {1, 30, 31, 32}}, {{60}, 50, {32}}, {{70}, 60, {32}}, {{80}, 70, {32}}}},
         {"a source twice as fast is skipped ahead every third frame",
-         {{{10, 20}, 10, {8, 25}},
-          {{30, 40}, 20, {8, 25}},
-          {{50, 60}, 60, {8, 25}},
-          {{70, 80}, 70, {8, 25}},
-          {{90, 100}, 80, {8, 25}},
-          {{110, 120}, 120, {8, 25}}}},
+         twice_as_fast({8, 25}, {10, 20, 60, 70, 80, 120})},
         {"a source twice as fast, its pictures around the frames, is skipped to its newest from the second time on",
-         {{{10, 20}, 10, {1, 32}},
-          {{30, 40}, 20, {1, 32}},
-          {{50, 60}, 50, {1, 32}},
-          {{70, 80}, 60, {1, 32}},
-          {{90, 100}, 100, {1, 32}},
-          {{110, 120}, 110, {1, 32}},
-          {{130, 140}, 120, {1, 32}},
-          {{150, 160}, 160, {1, 32}}}},
+         twice_as_fast({1, 32}, {10, 20, 50, 60, 100, 110, 120, 160})},
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
         // Times: milliseconds after the frame before, of a 33 ms frame period.
