@@ -2,6 +2,7 @@
 // the compositor's picture.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -241,12 +242,67 @@ protected:
 
 // A picture that comes late, then arrives with the next one: the window
 // shows them one behind until `frames` frames after the late one, then skips
-// to the newest.
-std::vector<PlayoutStep> one_late_picture(int frames) {
-    std::vector<PlayoutStep> steps = {{{10}, 10}, {{}, 10}, {{20, 30}, 20}};
-    for (int f = 4; f <= frames + 1; ++f) steps.push_back({{10 * f}, 10 * (f - 1)});
-    steps.push_back({{10 * (frames + 2)}, 10 * (frames + 2)});
-    steps.push_back({{10 * (frames + 3)}, 10 * (frames + 3)});
+// to the newest. Every picture arrives `at_ms` after the frame before (33:
+// just before its frame), the late one `late_at_ms` after the frame it missed.
+std::vector<PlayoutStep> one_late_picture(int frames, int at_ms, int late_at_ms) {
+    std::vector<PlayoutStep> steps = {{{10}, 10, {at_ms}}, {{}, 10}, {{20, 30}, 20, {late_at_ms, at_ms}}};
+    for (int f = 4; f <= frames + 1; ++f) steps.push_back({{10 * f}, 10 * (f - 1), {at_ms}});
+    steps.push_back({{10 * (frames + 2)}, 10 * (frames + 2), {at_ms}});
+    steps.push_back({{10 * (frames + 3)}, 10 * (frames + 3), {at_ms}});
+    return steps;
+}
+
+// A source at the output's rate whose pictures arrive around their frame:
+// picture p (1, 2, ...) arrives offsets[p - 1] ms from the moment of frame p,
+// before it (0 or less: 33 + offset ms after the frame before) or after it
+// (1 to 3: that many ms after it, so that it waits for frame p + 1). Each
+// frame must show the pictures in order, each at the first frame it can
+// without two in one frame: none lost, none shown later than that.
+std::vector<PlayoutStep> around_the_frames(const std::vector<int>& offsets) {
+    const int count = int(offsets.size());
+    std::vector<PlayoutStep> steps(size_t(count) + 1);
+    int last_frame = 0, shown = 0;
+    std::vector<int> shown_at(size_t(count) + 2, 0);  // picture shown by each frame
+    for (int p = 1; p <= count; ++p) {
+        const int offset = offsets[size_t(p - 1)];
+        const int arrives_by = offset <= 0 ? p : p + 1;
+        PlayoutStep& step = steps[size_t(arrives_by - 1)];
+        step.arrive.push_back(10 * (p % 25) + 10);
+        step.at_ms.push_back(offset <= 0 ? 33 + offset : offset);
+        last_frame = std::max(arrives_by, last_frame + 1);
+        if (last_frame <= count + 1) shown_at[size_t(last_frame)] = p;
+    }
+    for (int f = 1; f <= count + 1; ++f) {
+        if (shown_at[size_t(f)] != 0) shown = shown_at[size_t(f)];
+        steps[size_t(f - 1)].shown = 10 * (shown % 25) + 10;
+    }
+    return steps;
+}
+
+// `count` offsets from `lo` to `hi` ms, spread as a pseudo-random sequence
+// (the same on every run), the first one `lo`.
+std::vector<int> jitter(int count, int lo, int hi) {
+    std::vector<int> offsets = {lo};
+    uint32_t x = 12345;
+    while (int(offsets.size()) < count) {
+        x = x * 1103515245u + 12345u;
+        offsets.push_back(lo + int((x >> 16) % uint32_t(hi - lo + 1)));
+    }
+    return offsets;
+}
+
+// Pictures 2 ms before their frame, one in `every` 1 ms after it.
+std::vector<int> late_now_and_then(int count, int every) {
+    std::vector<int> offsets;
+    for (int p = 1; p <= count; ++p) offsets.push_back(p % every == 0 ? 1 : -2);
+    return offsets;
+}
+
+// A source twice as fast as the output: two pictures (greys 10, 20, 30, ...)
+// between each two frames, `at_ms` after the frame before; frame k shows `shown[k]`.
+std::vector<PlayoutStep> twice_as_fast(const std::vector<int>& at_ms, const std::vector<int>& shown) {
+    std::vector<PlayoutStep> steps;
+    for (size_t k = 0; k < shown.size(); ++k) steps.push_back({{20 * int(k) + 10, 20 * int(k) + 20}, shown[k], at_ms});
     return steps;
 }
 
@@ -299,10 +355,19 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
          {{{10, 20, 30}, 10}, {{}, 20}, {{40, 50, 60}, 30}, {{}, 40}, {{}, 50}, {{}, 60}}},
         {"pictures that keep coming late flow one a frame",
          {{{10}, 10}, {{}, 10}, {{20, 30}, 20}, {{40}, 30}, {{}, 40}, {{50, 60}, 50}, {{70}, 60}, {{}, 70}}},
-        {"a picture late on its own leaves a lag for ten frames", one_late_picture(10)},
-        {"a decoder catching up after a stall is skipped to its newest", {{{10, 20, 30, 40}, 10}, {{50}, 50}, {{60}, 60}}},
+        {"a picture late on its own, of a source clear of the frames, leaves a lag for ten frames",
+         one_late_picture(10, 20, 20)},
+        {"a picture that just missed its frame, of a source arriving just before the frames, leaves a lag "
+         "until none has for ninety frames",
+         one_late_picture(100, 33, 1)},
+        {"a decoder catching up after a stall is skipped to its newest",
+         {{{10, 20, 30, 40}, 10, {20, 20, 20, 20}}, {{50}, 50, {20}}, {{60}, 60, {20}}}},
+        {"a decoder catching up after a stall, its pictures around the frames, is skipped to one behind",
+         {{{10}, 10, {32}}, {{20, 30, 40, 50}, 20, {1, 30, 31, 32}}, {{60}, 50, {32}}, {{70}, 60, {32}}, {{80}, 70, {32}}}},
         {"a source twice as fast is skipped ahead every third frame",
-         {{{10, 20}, 10}, {{30, 40}, 20}, {{50, 60}, 60}, {{70, 80}, 70}, {{90, 100}, 80}, {{110, 120}, 120}}},
+         twice_as_fast({8, 25}, {10, 20, 60, 70, 80, 120})},
+        {"a source twice as fast, its pictures around the frames, is skipped to its newest from the second time on",
+         twice_as_fast({1, 32}, {10, 20, 50, 60, 100, 110, 120, 160})},
         {"of a burst longer than the eight a window holds, the oldest go",
          {{{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 30}, {{}, 40}, {{}, 50}}},
         // Times: milliseconds after the frame before, of a 33 ms frame period.
@@ -315,6 +380,12 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"bursts of two arriving early are shown whole however long they go on", bursts_of_two(12)},
         {"a burst spread over a third of a frame is shown whole",
          {{{20, 40, 60}, 20, {5, 15, 25}}, {{}, 40}, {{}, 60}, {{80}, 80, {5}}}},
+        {"pictures 3 ms around their frames are all shown, none later than it must",
+         around_the_frames(jitter(300, -3, 3))},
+        {"pictures mostly just before their frames are all shown", around_the_frames(jitter(300, -3, 1))},
+        {"pictures mostly just after their frames are all shown", around_the_frames(jitter(300, -1, 3))},
+        {"pictures just before their frames, one in twenty-five late, are all shown",
+         around_the_frames(late_now_and_then(300, 25))},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

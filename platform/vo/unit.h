@@ -40,19 +40,25 @@ int device_of_layer(int layer);
 // - A picture decoder may hand out pictures in bursts (an encoder that codes a
 //   picture and the B pictures before it back to back): the backlog shrinks
 //   by one picture a frame and every picture is shown.
-// - A source whose pictures arrive around the moment frames are composed
-//   comes late every few frames; one picture left waiting fills the frame that
-//   a late picture would leave empty. Such a backlog is kept until it has
-//   lasted kStandingFrames frames without running empty.
-// - A source that has kept pace with the frames (kSteadyFrames frames in a
-//   row each showed a new picture and left none waiting) and whose pictures
-//   arrive well before the frames is one picture behind only after a picture
-//   of its came late: no later picture will be late to use the one left
-//   waiting, so the window skips to it at once (it came a quarter of a frame
-//   or more before the frame).
+// - A source whose pictures arrive around the moment frames are composed has
+//   some just miss their frame (one came within an eighth of a frame after
+//   one in the last kKeptLagFrames frames, and one within an eighth before
+//   one in the last kPhaseFrames frames): one picture left waiting fills the
+//   frame that such a late picture would leave empty, and none is lost. That
+//   lag of one is kept until no picture has just missed its frame for
+//   kKeptLagFrames frames, so that it is given up, at the cost of a picture,
+//   at most once in that many frames.
+// - A source whose pictures arrive clear of the frames needs no lag: one left
+//   waiting after a late picture is kept kStandingFrames frames, or, when the
+//   source had kept pace with the frames (kSteadyFrames frames in a row each
+//   showed a new picture and left none waiting) and the waiting picture came
+//   a quarter of a frame or more before the frame, skipped at once. More
+//   waiting than the source's phase needs is, too, kept kStandingFrames frames.
 // - A backlog of two or more that does not shrink for kAheadFrames frames is a
-//   source running ahead of the output (a decoder catching up after a stall).
-// In the last two cases the window skips to its newest picture.
+//   source running ahead of the output (a decoder catching up after a stall,
+//   a source faster than the output): the window skips ahead to the lag the
+//   source's phase needs (one picture waiting, or none); to its newest when
+//   it ran ahead before within kPhaseFrames frames (a faster source).
 class Playout {
 public:
     // The most pictures waiting: bursts of a decoder's reordering fit whole,
@@ -60,8 +66,13 @@ public:
     static constexpr size_t kMaxWaiting = 8;
     // A third of a second at 30 frames a second.
     static constexpr uint32_t kStandingFrames = 10;
+    // Three seconds at 30 frames a second: a lag given up this rarely costs
+    // at most a third of a picture a second.
+    static constexpr uint64_t kKeptLagFrames = 90;
     static constexpr uint32_t kAheadFrames = 2;
     static constexpr uint32_t kSteadyFrames = 10;
+    // One second at 30 frames a second.
+    static constexpr uint64_t kPhaseFrames = 30;
 
     // Queues a picture that arrived at `now_ns` (the output's clock); of more
     // than kMaxWaiting waiting, the oldest goes.
@@ -81,17 +92,33 @@ private:
         int64_t arrived_ns;
     };
 
+    // Notes the pictures that arrived since the frame before: just after it
+    // (they missed it), or just before the frame at `now_ns`.
+    void note_arrivals(int64_t now_ns, int64_t period_ns);
+    // Whether the source's pictures arrive around the frame moments, some
+    // just missing their frame, so that it needs one picture waiting.
+    bool needs_lag() const;
     // After a run of steady frames, one picture came to wait behind the
     // frame at `now_ns`, well before that frame.
     bool behind_after_steady_run(size_t backlog_before, int64_t now_ns, int64_t period_ns) const;
+    // Shows the newest picture but the `keep` last, which stay waiting.
+    void skip_to(size_t keep);
     void forget_backlog();
 
     PictureRef shown_;
     std::deque<Waiting> waiting_;
     uint32_t steady_ = 0;  // frames in a row that showed a new picture and left none waiting
     size_t backlog_ = 0;   // pictures left waiting after the last frame
-    uint32_t lasted_ = 0;  // frames in a row after which pictures were left waiting
     uint32_t ahead_ = 0;   // frames in a row after which two or more were left, no fewer than before
+    uint32_t excess_ = 0;  // frames in a row after which more were left than the source's phase needs
+    size_t fresh_ = 0;     // pictures pushed since the frame before
+    uint64_t frames_ = 0;  // frames played out
+    int64_t last_frame_ns_ = 0;
+    // The frames (numbered from 1) at which a picture last arrived just
+    // before its frame, and just after the frame before; 0: never.
+    uint64_t just_before_ = 0;
+    uint64_t just_missed_ = 0;
+    uint64_t ran_ahead_ = 0;  // the frame at which the backlog last ran ahead; 0: never
 };
 
 struct Window {
