@@ -157,12 +157,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AnySizes, testing::ValuesIn(kWindowSizes), kNa
 INSTANTIATE_TEST_SUITE_P(Odd, AnySizes, testing::ValuesIn(kOddSizes), kName);
 
 // Rows blended with any number of taps: the SIMD form gives the portable one's
-// bytes, also over widths that leave a part of sixteen pixels at the end.
+// bytes at each instruction set, also over widths that leave a part of
+// sixteen or thirty-two pixels at the end.
 TEST(PictureScaler, BlendedRowsAreTheSameInBothForms) {
     if (!mpi_test::resample_simd_available()) GTEST_SKIP() << "no SSSE3 here";
     std::mt19937 rng(7);
     for (uint32_t taps = 1; taps <= mpi_test::kMaxTaps; ++taps) {
-        for (const uint32_t width : {5u, 16u, 100u, 1920u}) {
+        for (const uint32_t width : {5u, 16u, 100u, 1920u, 1930u}) {
             std::vector<std::vector<uint8_t>> rows(taps, std::vector<uint8_t>(width));
             std::vector<const uint8_t*> pointers;
             for (auto& r : rows) {
@@ -174,10 +175,14 @@ TEST(PictureScaler, BlendedRowsAreTheSameInBothForms) {
             int left = mpi_test::kWeightOne;
             for (uint32_t t = 0; t + 1 < taps; ++t) left -= weights[t] = int16_t(rng() % (left / 2 + 1));
             weights[taps - 1] = int16_t(left);
-            std::vector<uint8_t> simd(width), portable(width);
-            mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, simd.data(), true);
-            mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, portable.data(), false);
-            EXPECT_EQ(simd, portable) << taps << " taps, " << width << " pixels";
+            std::vector<uint8_t> portable(width);
+            mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, portable.data(), mpi_test::Simd::none);
+            for (const mpi_test::Simd level : {mpi_test::Simd::ssse3, mpi_test::Simd::avx2}) {
+                if (level > mpi_test::resample_simd()) continue;
+                std::vector<uint8_t> simd(width);
+                mpi_test::blend_rows(pointers.data(), weights.data(), taps, width, simd.data(), level);
+                EXPECT_EQ(simd, portable) << taps << " taps, " << width << " pixels, SIMD level " << int(level);
+            }
         }
     }
 }

@@ -310,6 +310,85 @@ TEST_F(RgnBlend, ForegroundAndBackgroundAlphas) {
     EXPECT_EQ(yuv_at(6, 1).v, kGrey.v) << "a transparent pixel leaves chroma alone";
 }
 
+// A title-like bitmap (scattered foreground pixels of several colours) over
+// a canvas that is not flat, at odd places and clipped by its window: every
+// byte as blending each pixel by its alpha gives, each chroma sample the mean
+// of its four pixels' blends.
+TEST_F(RgnBlend, EveryPixelIsTheBlendOfItsAlpha) {
+    constexpr HI_U32 kW = 22, kH = 14;
+    std::vector<HI_U16> px(size_t(kW) * kH);
+    uint32_t seed = 7;
+    for (HI_U16& p : px) {
+        seed = seed * 1103515245u + 12345u;
+        p = HI_U16((seed >> 8) & 0x7FFF) | ((seed >> 28) % 3 == 0 ? 0x8000 : 0);
+    }
+    RGN_ATTR_S a = overlay(kW, kH);
+    ASSERT_EQ(HI_MPI_RGN_Create(0, &a), HI_SUCCESS);
+    BITMAP_S bmp{PIXEL_FORMAT_ARGB_1555, kW, kH, px.data()};
+    ASSERT_EQ(HI_MPI_RGN_SetBitMap(0, &bmp), HI_SUCCESS);
+    MPP_CHN_S w = window(0);
+    const auto expand = [](unsigned v5) { return uint8_t((v5 << 3) | (v5 >> 2)); };
+    struct Case {
+        HI_U32 fg, bg;
+        HI_S32 x, y;  // of the region in the window
+        RECT_S win;
+    };
+    const Case cases[] = {
+        {127, 0, 3, 5, {10, 6, 40, 30}},  // a title: see-through background
+        {0, 200, 1, 1, {0, 0, 64, 48}},
+        {255, 60, 29, 19, {10, 6, 40, 30}},  // cut by the window's right and bottom edges
+        {0, 0, 2, 2, {4, 4, 40, 30}},
+    };
+    bool attached = false;
+    for (const Case& c : cases) {
+        auto& v = canvas.view();
+        for (int p = 0; p < 3; ++p)
+            for (uint32_t y = 0; y < (p ? 24u : 48u); ++y)
+                for (uint32_t x = 0; x < (p ? 32u : 64u); ++x) v.plane[p][y * v.stride[p] + x] = uint8_t(x * 3 + y * 5 + p * 40);
+        std::vector<uint8_t> before[3];
+        for (int p = 0; p < 3; ++p) before[p].assign(v.plane[p], v.plane[p] + v.stride[p] * (p ? 24 : 48));
+        RGN_CHN_ATTR_S at = shown_at(c.x, c.y, c.fg, c.bg);
+        ASSERT_EQ(attached ? HI_MPI_RGN_SetDisplayAttr(0, &w, &at) : HI_MPI_RGN_AttachToChn(0, &w, &at), HI_SUCCESS);
+        attached = true;
+        paint({{0, 0, c.win}});
+
+        // alpha and colour of canvas pixel (x, y): 0 where the region is not
+        const auto pixel = [&](int x, int y, Yuv* colour) -> uint32_t {
+            const int rx = x - c.win.s32X - c.x, ry = y - c.win.s32Y - c.y;
+            const bool in_window = x >= c.win.s32X && x < c.win.s32X + int(c.win.u32Width) && y >= c.win.s32Y &&
+                                   y < c.win.s32Y + int(c.win.u32Height);
+            if (!in_window || rx < 0 || ry < 0 || rx >= int(kW) || ry >= int(kH)) return 0;
+            const HI_U16 p = px[size_t(ry) * kW + size_t(rx)];
+            *colour = mpi_test::rgb_to_yuv(expand((p >> 10) & 31), expand((p >> 5) & 31), expand(p & 31));
+            return (p & 0x8000) ? c.fg : c.bg;
+        };
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                Yuv colour{};
+                const uint32_t alpha = pixel(x, y, &colour);
+                const uint8_t under = before[0][size_t(y) * v.stride[0] + size_t(x)];
+                const uint32_t want = (alpha * colour.y + (255 - alpha) * under + 127) / 255;
+                ASSERT_EQ(y_at(x, y), want) << "fg " << c.fg << " bg " << c.bg << " at " << x << "," << y;
+            }
+        }
+        for (int p = 1; p < 3; ++p) {
+            for (int cy = 0; cy < 24; ++cy) {
+                for (int cx = 0; cx < 32; ++cx) {
+                    const uint32_t under = before[p][size_t(cy) * v.stride[p] + size_t(cx)];
+                    uint32_t sum = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        Yuv colour{};
+                        const uint32_t alpha = pixel(2 * cx + k % 2, 2 * cy + k / 2, &colour);
+                        sum += alpha * (p == 1 ? colour.u : colour.v) + (255 - alpha) * under;
+                    }
+                    ASSERT_EQ(v.plane[p][size_t(cy) * v.stride[p] + size_t(cx)], (sum + 510) / 1020)
+                        << "plane " << p << " fg " << c.fg << " bg " << c.bg << " at " << cx << "," << cy;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RgnBlend, OnlyShownRegionsOfPlacedWindowsAreDrawn) {
     titled(0, 4, 4, 0xFFFF, 0, shown_at(0, 0));
     RGN_CHN_ATTR_S hidden = shown_at(0, 0);

@@ -31,21 +31,44 @@ void blend_portable(const uint8_t* const* rows, const int16_t* weights, uint32_t
 
 // Two source rows at once: their bytes interleaved, each pair multiplied by
 // the two weights and added (pmaddubsw); the sums of all pairs then scaled.
+// From pixel `x` on, sixteen at a time; returns where it stopped.
 template <uint32_t kPairs>
-SSSE3_FN void blend_pairs(const uint8_t* const* r, const __m128i* pair_weights, uint32_t width, uint8_t* dst) {
+SSSE3_FN uint32_t blend_pairs(const uint8_t* const* r, const int16_t* pair_weights, uint32_t x, uint32_t width,
+                              uint8_t* dst) {
     const __m128i round = _mm_set1_epi16(kRound);
-    for (uint32_t x = 0; x + 16 <= width; x += 16) {
+    for (; x + 16 <= width; x += 16) {
         __m128i lo = round, hi = round;
 #pragma GCC unroll 4
         for (uint32_t p = 0; p < kPairs; ++p) {
+            const __m128i w = _mm_set1_epi16(pair_weights[p]);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p] + x));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r[2 * p + 1] + x));
-            lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), pair_weights[p]));
-            hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), pair_weights[p]));
+            lo = _mm_add_epi16(lo, _mm_maddubs_epi16(_mm_unpacklo_epi8(a, b), w));
+            hi = _mm_add_epi16(hi, _mm_maddubs_epi16(_mm_unpackhi_epi8(a, b), w));
         }
         const __m128i out = _mm_packus_epi16(_mm_srli_epi16(lo, kWeightShift), _mm_srli_epi16(hi, kWeightShift));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
     }
+    return x;
+}
+
+// Two rows (what the columns' bilinear filter blends), thirty-two pixels at
+// a time: unpacking and packing work within each half of the register alike,
+// so the bytes come out in order. Returns where it stopped.
+AVX2_FN uint32_t blend_two_avx2(const uint8_t* a, const uint8_t* b, int16_t pair_weight, uint32_t width,
+                                uint8_t* dst) {
+    const __m256i round = _mm256_set1_epi16(kRound), w = _mm256_set1_epi16(pair_weight);
+    uint32_t x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        const __m256i lo = _mm256_add_epi16(round, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), w));
+        const __m256i hi = _mm256_add_epi16(round, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), w));
+        const __m256i out =
+            _mm256_packus_epi16(_mm256_srli_epi16(lo, kWeightShift), _mm256_srli_epi16(hi, kWeightShift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
+    }
+    return x;
 }
 
 // Two rows weighed alike (a picture halved in height): their
@@ -60,8 +83,8 @@ SSSE3_FN void blend_halves(const uint8_t* a, const uint8_t* b, uint32_t width, u
     for (; x < width; ++x) dst[x] = uint8_t((a[x] + b[x] + 1) >> 1);
 }
 
-SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width,
-                          uint8_t* dst) {
+void blend_simd(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
+                Simd simd) {
     // The rows that count, in pairs: an odd one out is paired with itself at weight 0.
     const uint8_t* r[kMaxTaps + 1];
     int16_t w[kMaxTaps + 1];
@@ -84,16 +107,16 @@ SSSE3_FN void blend_ssse3(const uint8_t* const* rows, const int16_t* weights, ui
         w[n] = 0;
     }
     const uint32_t pairs = (n + 1) / 2;
-    __m128i pair_weights[(kMaxTaps + 1) / 2];
-    for (uint32_t p = 0; p < pairs; ++p)
-        pair_weights[p] = _mm_set1_epi16(int16_t((w[2 * p + 1] << 8) | w[2 * p]));
+    int16_t pair_weights[(kMaxTaps + 1) / 2];
+    for (uint32_t p = 0; p < pairs; ++p) pair_weights[p] = int16_t((w[2 * p + 1] << 8) | w[2 * p]);
+    uint32_t x = pairs == 1 && simd == Simd::avx2 ? blend_two_avx2(r[0], r[1], pair_weights[0], width, dst) : 0;
     switch (pairs) {
-        case 1: blend_pairs<1>(r, pair_weights, width, dst); break;
-        case 2: blend_pairs<2>(r, pair_weights, width, dst); break;
-        case 3: blend_pairs<3>(r, pair_weights, width, dst); break;
-        default: blend_pairs<4>(r, pair_weights, width, dst); break;
+        case 1: x = blend_pairs<1>(r, pair_weights, x, width, dst); break;
+        case 2: x = blend_pairs<2>(r, pair_weights, x, width, dst); break;
+        case 3: x = blend_pairs<3>(r, pair_weights, x, width, dst); break;
+        default: x = blend_pairs<4>(r, pair_weights, x, width, dst); break;
     }
-    blend_portable(r, w, n, width / 16 * 16, width, dst);
+    blend_portable(r, w, n, x, width, dst);
 }
 
 // Sixteen outputs from two blocks: each block's source bytes are loaded
@@ -125,9 +148,10 @@ SSSE3_FN __m128i taps_two(const uint8_t* row, const uint32_t* first, const int8_
 }
 
 SSSE3_FN void taps_ssse3(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
-                      uint8_t* dst) {
+                      uint8_t* dst, const uint8_t* next) {
     const __m128i round = _mm_set1_epi32(kRound);
     for (uint32_t x = 0; x < outputs; x += 8) {
+        if (next) __builtin_prefetch(next + first[x]);
         __m128i four[2];
         for (int h = 0; h < 2; ++h) {
             const uint32_t o = x + 4 * uint32_t(h);
@@ -152,10 +176,11 @@ AVX2_FN __m256i taps_four(const uint8_t* row, const uint32_t* first, const int8_
 }
 
 AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
-                       uint8_t* dst) {
+                       uint8_t* dst, const uint8_t* next) {
     const __m256i round = _mm256_set1_epi32(kRound);
     const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     for (uint32_t x = 0; x < outputs; x += 8) {
+        if (next) __builtin_prefetch(next + first[x]);
         const __m256i s0 = taps_four(row, first + x, weights + x * kMaxTaps);
         const __m256i s1 = taps_four(row, first + x + 4, weights + (x + 4) * kMaxTaps);
         // Added up within each half: outputs 0 1 4 5 | 2 3 6 7, then put in order.
@@ -182,14 +207,14 @@ Simd resample_simd() {
 }
 
 void blend_rows(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
-                bool simd) {
+                Simd simd) {
+    simd = std::min(simd, resample_simd());
 #ifdef MOSARO_RESAMPLE_SSSE3
-    if (simd && resample_simd_available() && taps <= kMaxTaps) {
-        blend_ssse3(rows, weights, taps, width, dst);
+    if (simd != Simd::none && taps <= kMaxTaps) {
+        blend_simd(rows, weights, taps, width, dst, simd);
         return;
     }
 #endif
-    (void)simd;
     blend_portable(rows, weights, taps, 0, width, dst);
 }
 
@@ -248,11 +273,11 @@ bool RowFilter::prepare_taps(Simd simd) {
     return true;
 }
 
-void RowFilter::run(const uint8_t* row, uint8_t* dst) const {
+void RowFilter::run(const uint8_t* row, uint8_t* dst, const uint8_t* next) const {
     switch (kernel_) {
         case Kernel::pairs: run_pairs(row, dst); break;
         case Kernel::taps:
-        case Kernel::taps_avx2: run_taps(row, dst); break;
+        case Kernel::taps_avx2: run_taps(row, dst, next); break;
         case Kernel::portable: run_portable(row, dst); break;
     }
 }
@@ -284,17 +309,18 @@ void RowFilter::run_pairs(const uint8_t* row, uint8_t* dst) const {
 #endif
 }
 
-void RowFilter::run_taps(const uint8_t* row, uint8_t* dst) const {
+void RowFilter::run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const {
 #ifdef MOSARO_RESAMPLE_SSSE3
     const auto taps = kernel_ == Kernel::taps_avx2 ? taps_avx2 : taps_ssse3;
     const uint32_t whole = filter_.outputs() / 8 * 8;
-    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst);
+    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst, next);
     if (whole < filter_.outputs()) {
         uint8_t tail[8];
-        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail);
+        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail, next);
         std::memcpy(dst + whole, tail, filter_.outputs() - whole);
     }
 #else
+    (void)next;
     run_portable(row, dst);
 #endif
 }

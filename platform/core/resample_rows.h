@@ -1,9 +1,9 @@
 // The row operations of our own scaler: blending source rows (the vertical
 // filter) and filtering one row (the horizontal filter), each in a portable
-// form and, where the processor has SSSE3, sixteen pixels at a time (a row
-// averaged over many taps: with AVX2, eight outputs at a time). All forms
-// give the same bytes: every output pixel is (sum of weight x pixel +
-// kWeightOne / 2) >> kWeightShift over its taps.
+// form and, where the processor has SSSE3, sixteen pixels at a time (with
+// AVX2: two rows blended thirty-two at a time, a row averaged over many taps
+// eight outputs at a time). All forms give the same bytes: every output
+// pixel is (sum of weight x pixel + kWeightOne / 2) >> kWeightShift over its taps.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,9 @@ Simd resample_simd();
 inline bool resample_simd_available() { return resample_simd() != Simd::none; }
 
 // dst[x] for x < width: the rows weighed by `weights` (taps of them; weights
-// of 0 are skipped).
+// of 0 are skipped), with at most the instruction set `simd`.
 void blend_rows(const uint8_t* const* rows, const int16_t* weights, uint32_t taps, uint32_t width, uint8_t* dst,
-                bool simd);
+                Simd simd);
 
 // One axis filter made ready for filtering rows.
 class RowFilter {
@@ -33,15 +33,18 @@ public:
 
     RowFilter() = default;
     RowFilter(AxisFilter filter, Simd simd);
-    // dst[x] for x < outputs, from `row` (source pixels, then kReadPast more bytes).
-    void run(const uint8_t* row, uint8_t* dst) const;
+    // dst[x] for x < outputs, from `row` (source pixels, then kReadPast more
+    // bytes). `next`, when not null, is the row to be filtered after this one:
+    // it is fetched ahead bit by bit as this one is filtered, so that its
+    // reading from memory overlaps the work.
+    void run(const uint8_t* row, uint8_t* dst, const uint8_t* next = nullptr) const;
     uint32_t outputs() const { return filter_.outputs(); }
 
 private:
     enum class Kernel { portable, pairs, taps, taps_avx2 };
     void run_portable(const uint8_t* row, uint8_t* dst) const;
     void run_pairs(const uint8_t* row, uint8_t* dst) const;
-    void run_taps(const uint8_t* row, uint8_t* dst) const;
+    void run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const;
     bool prepare_pairs();
     bool prepare_taps(Simd simd);
 

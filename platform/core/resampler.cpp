@@ -30,25 +30,29 @@ void Resampler::scale_plane(const uint8_t* src, uint32_t src_stride, uint32_t sr
         uint8_t* out = dst + size_t(y) * dst_stride;
         // The rows the next output row blends, far from this one's (a picture
         // shrunk several times), are fetched ahead: the processor only
-        // foresees reads that follow on from each other.
+        // foresees reads that follow on from each other. The first of them is
+        // fetched bit by bit as this row is filtered (when the row filter
+        // reads the source in place), so that its reading overlaps the work.
+        const uint8_t* ahead[kMaxTaps];
+        uint32_t n_ahead = 0;
         if (y + 1 < columns.outputs() && columns.first[y + 1] > columns.first[y] + 2) {
             const int16_t* w = columns.weights_of(y + 1);
-            for (uint32_t t = 0; t < columns.taps && columns.first[y + 1] + t < src_h; ++t) {
-                if (w[t] == 0) continue;
-                const uint8_t* next = row(columns.first[y + 1] + t);
-                for (uint32_t x = 0; x < src_w; x += 64) __builtin_prefetch(next + x);
-            }
+            for (uint32_t t = 0; t < columns.taps && columns.first[y + 1] + t < src_h; ++t)
+                if (w[t] != 0) ahead[n_ahead++] = row(columns.first[y + 1] + t);
         }
         // One whole source row with another after it is filtered in place:
         // what the row filter reads past its end lies in the next row.
-        if (columns.weights_of(y)[0] == kWeightOne && columns.first[y] + 1 < src_h &&
-            src_w >= RowFilter::kReadPast) {
-            plan.rows.run(row(columns.first[y]), out);
+        const bool in_place = columns.weights_of(y)[0] == kWeightOne && columns.first[y] + 1 < src_h &&
+                              src_w >= RowFilter::kReadPast;
+        for (uint32_t k = in_place ? 1 : 0; k < n_ahead; ++k)
+            for (uint32_t x = 0; x < src_w; x += 64) __builtin_prefetch(ahead[k] + x);
+        if (in_place) {
+            plan.rows.run(row(columns.first[y]), out, n_ahead ? ahead[0] : nullptr);
             continue;
         }
         for (uint32_t t = 0; t < columns.taps; ++t)  // taps past the last row weigh 0
             rows[t] = row(std::min(columns.first[y] + t, src_h - 1));
-        blend_rows(rows, columns.weights_of(y), columns.taps, src_w, row_.data(), simd_ != Simd::none);
+        blend_rows(rows, columns.weights_of(y), columns.taps, src_w, row_.data(), simd_);
         plan.rows.run(row_.data(), out);
     }
 }

@@ -11,6 +11,7 @@
 #include "core/lifecycle.h"
 #include "core/unit.h"
 #include "hi_vo.h"
+#include "rgn/blend.h"
 #include "rgn/overlays.h"
 #include "rgn/unit.h"
 #include "units.h"
@@ -19,8 +20,6 @@ using namespace mpi::core;
 
 namespace mpi::rgn {
 namespace {
-
-constexpr HI_U16 kForegroundBit = 0x8000;
 
 // The 32-bit word of a caller's enum or boolean field, whatever value it holds.
 template <class Field>
@@ -92,56 +91,6 @@ std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
     return {word(a->bShow), word(a->enType), o.stPoint.s32X, o.stPoint.s32Y, o.u32FgAlpha, o.u32BgAlpha, o.u32Layer};
 }
 
-// ---- blending --------------------------------------------------------------
-
-uint8_t mix(uint32_t alpha, uint8_t over, uint8_t under) {
-    return static_cast<uint8_t>((alpha * over + (RGN_ALPHA_MAX - alpha) * under + RGN_ALPHA_MAX / 2) / RGN_ALPHA_MAX);
-}
-
-// Draws one region at `origin` of the canvas, only inside `clip`.
-void blend(ImageView& canvas, const Region& r, const OVERLAYEX_CHN_ATTR_S& a, int64_t ox, int64_t oy,
-           const RECT_S& win) {
-    const int64_t left = std::max<int64_t>({ox, win.s32X, 0});
-    const int64_t top = std::max<int64_t>({oy, win.s32Y, 0});
-    const int64_t right = std::min<int64_t>({ox + r.width(), int64_t(win.s32X) + win.u32Width, canvas.width});
-    const int64_t bottom = std::min<int64_t>({oy + r.height(), int64_t(win.s32Y) + win.u32Height, canvas.height});
-    if (left >= right || top >= bottom) return;
-
-    auto alpha_at = [&](int64_t x, int64_t y, size_t* index) -> uint32_t {
-        if (x < left || x >= right || y < top || y >= bottom) return 0;
-        *index = size_t(y - oy) * r.width() + size_t(x - ox);
-        return (r.pixels[*index] & kForegroundBit) ? a.u32FgAlpha : a.u32BgAlpha;
-    };
-
-    for (int64_t y = top; y < bottom; ++y) {
-        uint8_t* row = canvas.plane[0] + size_t(y) * canvas.stride[0];
-        for (int64_t x = left; x < right; ++x) {
-            size_t i = 0;
-            if (uint32_t alpha = alpha_at(x, y, &i)) row[x] = mix(alpha, r.colour[i].y, row[x]);
-        }
-    }
-    // Each chroma sample takes the mean of its luma pixels' blends.
-    for (int64_t cy = top / 2; cy <= (bottom - 1) / 2; ++cy) {
-        uint8_t* u_row = canvas.plane[1] + size_t(cy) * canvas.stride[1];
-        uint8_t* v_row = canvas.plane[2] + size_t(cy) * canvas.stride[2];
-        for (int64_t cx = left / 2; cx <= (right - 1) / 2; ++cx) {
-            uint32_t u_sum = 0, v_sum = 0, weight = 0;
-            for (int64_t y = 2 * cy; y < 2 * cy + 2 && y < canvas.height; ++y) {
-                for (int64_t x = 2 * cx; x < 2 * cx + 2 && x < canvas.width; ++x) {
-                    size_t i = 0;
-                    const uint32_t alpha = alpha_at(x, y, &i);
-                    const uint32_t keep = RGN_ALPHA_MAX - alpha;
-                    u_sum += (alpha ? alpha * r.colour[i].u : 0) + keep * u_row[cx];
-                    v_sum += (alpha ? alpha * r.colour[i].v : 0) + keep * v_row[cx];
-                    weight += RGN_ALPHA_MAX;
-                }
-            }
-            u_row[cx] = static_cast<uint8_t>((u_sum + weight / 2) / weight);
-            v_row[cx] = static_cast<uint8_t>((v_sum + weight / 2) / weight);
-        }
-    }
-}
-
 }  // namespace
 
 Rgn& unit() { return core::lasting<Rgn>(); }
@@ -209,6 +158,7 @@ HI_S32 HI_MPI_RGN_Create(RGN_HANDLE h, const RGN_ATTR_S* attr) {
                     r.pixels.resize(n);
                     r.colour.resize(n);
                     for (size_t i = 0; i < n; ++i) set_pixel(r, i, static_cast<HI_U16>(o.u32BgColor));
+                    index_runs(r);
                     return HI_SUCCESS;
                 });
 }
@@ -258,6 +208,7 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
                                       inside ? src[size_t(y) * bmp->u32Width + x] : background);
                         }
                     }
+                    index_runs(*r);
                     ++r->bitmaps_set;
                     return HI_SUCCESS;
                 });

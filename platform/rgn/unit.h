@@ -17,10 +17,19 @@ struct Attachment {
     RGN_CHN_ATTR_S attr;
 };
 
+// Pixels side by side on one row of a region's canvas, alike in their
+// foreground bit.
+struct Run {
+    uint32_t begin, end;  // [begin, end)
+    bool foreground;
+};
+
 struct Region {
     RGN_ATTR_S attr{};
     std::vector<HI_U16> pixels;     // the canvas, ARGB1555, width x height
     std::vector<core::Yuv> colour;  // the canvas pixels as the output blends them
+    std::vector<Run> runs;         // of each canvas row in turn, left to right, covering it
+    std::vector<uint32_t> row_runs;  // per canvas row, its first run; then the number of runs
     HI_U32 bitmaps_set = 0;
     std::vector<Attachment> attachments;
 
