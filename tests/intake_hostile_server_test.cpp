@@ -102,7 +102,10 @@ TEST(IntakeHostileServer, ManyMediaOfNeverEndingFragmentsCostOnlyAFewTensOfMegab
     h.runFor(300, [&] { most = std::max(most, residentBytes()); return false; });
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(attackSent);
-#ifndef __SANITIZE_ADDRESS__  // its quarantine keeps freed memory resident
+// The sanitizers' memory is not the program's: AddressSanitizer's quarantine
+// keeps freed memory resident, ThreadSanitizer's shadow and per-thread caches
+// grow with how the threads interleave. The plain build checks the bound.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(most - before, 48L << 20) << "grew by " << (most - before) / 1048576 << " MB";
 #endif
     EXPECT_EQ(h.units(1), steady.units) << "the other source plays on";
