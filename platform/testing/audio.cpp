@@ -9,7 +9,7 @@
 #include "audio/ai_unit.h"
 #include "audio/ao_unit.h"
 #include "audio/device_clock.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mpi_test_aac.h"
 #include "mpi_test_audio.h"
 
@@ -65,12 +65,12 @@ void ai_feed(int dev, int chn, const std::vector<int16_t>& samples) {
 
 AiDeviceInfo ai_device(int dev) {
     if (!ai_valid(dev)) return {};
-    return inspect(ai(dev), [](const mpi::ai::Device& d) { return AiDeviceInfo{d.attr_set, d.attr, d.enabled}; });
+    return locked_read(ai(dev), [](const mpi::ai::Device& d) { return AiDeviceInfo{d.attr_set, d.attr, d.enabled}; });
 }
 
 AiChannelInfo ai_channel(int dev, int chn) {
     if (!ai_valid(dev, chn)) return {};
-    return inspect(ai(dev), [&](const mpi::ai::Device& d) {
+    return locked_read(ai(dev), [&](const mpi::ai::Device& d) {
         const mpi::ai::Channel& c = d.channels[chn];
         AiChannelInfo i;
         i.enabled = c.enabled;
@@ -114,14 +114,14 @@ bool ao_wait_played(int dev, int chn, uint64_t samples, int ms) {
 
 AoDeviceInfo ao_device(int dev) {
     if (!ao_valid(dev)) return {};
-    return inspect(ao(dev), [](const mpi::ao::Device& d) {
+    return locked_read(ao(dev), [](const mpi::ao::Device& d) {
         return AoDeviceInfo{d.attr_set, d.attr, d.enabled, d.volume_db, d.muted, d.fade, d.mute_gain};
     });
 }
 
 AoChannelInfo ao_channel(int dev, int chn) {
     if (!ao_valid(dev, chn)) return {};
-    return inspect(ao(dev), [&](const mpi::ao::Device& d) {
+    return locked_read(ao(dev), [&](const mpi::ao::Device& d) {
         const mpi::ao::Channel& c = d.channels[chn];
         return AoChannelInfo{c.enabled, c.resample_rate, c.vqe_set,        c.vqe_enabled,
                              c.vqe,     uint32_t(c.queue.size()), c.played_total, c.underruns};

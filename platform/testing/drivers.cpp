@@ -3,7 +3,7 @@
 #include "acodec/driver.h"
 #include "calls.h"
 #include "core/fake_devices.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mipi_rx/driver.h"
 #include "mipi_tx/driver.h"
 #include "mpi_test.h"
@@ -29,8 +29,8 @@ void reload(const mpi::core::UnitDescriptor& driver) {
 
 using AcodecDriver = mpi::acodec::Driver;
 
-std::vector<AcodecRequest> acodec_log() { return inspect(mpi::acodec::unit(), [](const AcodecDriver& d) { return d.log; }); }
-AcodecState acodec_state() { return inspect(mpi::acodec::unit(), [](const AcodecDriver& d) { return d.state; }); }
+std::vector<AcodecRequest> acodec_log() { return locked_read(mpi::acodec::unit(), [](const AcodecDriver& d) { return d.log; }); }
+AcodecState acodec_state() { return locked_read(mpi::acodec::unit(), [](const AcodecDriver& d) { return d.state; }); }
 
 void acodec_fail(int nr, int nth, int err) { fail_call(mpi::core::request_name(mpi::acodec::kNode, nr), nth, err); }
 void acodec_set_present(bool present) { set_device_present(mpi::acodec::kNode, present); }
@@ -43,19 +43,19 @@ int acodec_open_descriptors() { return open_descriptors(mpi::acodec::kNode); }
 
 using MipiRxDriver = mpi::mipi_rx::Driver;
 
-std::vector<MipiRxRequest> mipi_rx_log() { return inspect(mpi::mipi_rx::unit(), [](const MipiRxDriver& d) { return d.log; }); }
+std::vector<MipiRxRequest> mipi_rx_log() { return locked_read(mpi::mipi_rx::unit(), [](const MipiRxDriver& d) { return d.log; }); }
 
 MipiRxDevice mipi_rx_device(int dev) {
-    return inspect_if<MipiRxDevice>(dev >= 0 && dev < mpi::mipi_rx::kDevices, mpi::mipi_rx::unit(),
+    return locked_read_if<MipiRxDevice>(dev >= 0 && dev < mpi::mipi_rx::kDevices, mpi::mipi_rx::unit(),
                                     [&](const MipiRxDriver& d) { return d.devices[dev]; });
 }
 
 MipiRxSensor mipi_rx_sensor(int sensor) {
-    return inspect_if<MipiRxSensor>(sensor >= 0 && sensor < mpi::mipi_rx::kSensors, mpi::mipi_rx::unit(),
+    return locked_read_if<MipiRxSensor>(sensor >= 0 && sensor < mpi::mipi_rx::kSensors, mpi::mipi_rx::unit(),
                                     [&](const MipiRxDriver& d) { return d.sensors[sensor]; });
 }
 
-int mipi_rx_hs_mode() { return inspect(mpi::mipi_rx::unit(), [](const MipiRxDriver& d) { return d.hs_mode; }); }
+int mipi_rx_hs_mode() { return locked_read(mpi::mipi_rx::unit(), [](const MipiRxDriver& d) { return d.hs_mode; }); }
 
 void mipi_rx_fail(int nr, int nth, int err, std::optional<int32_t> arg) {
     const char* node = mpi::mipi_rx::kNode;
@@ -72,7 +72,7 @@ using MipiTxDriver = mpi::mipi_tx::Driver;
 
 void mipi_tx_reset() { reload(mpi::mipi_tx::descriptor); }
 
-std::vector<MipiTxEvent> mipi_tx_log() { return inspect(mpi::mipi_tx::unit(), [](const MipiTxDriver& d) { return d.log; }); }
+std::vector<MipiTxEvent> mipi_tx_log() { return locked_read(mpi::mipi_tx::unit(), [](const MipiTxDriver& d) { return d.log; }); }
 
 void mipi_tx_record_wait(uint32_t microseconds) {
     MipiTxEvent e{MipiTxEvent::Wait};
@@ -85,7 +85,7 @@ void mipi_tx_fail(unsigned request_nr, int nth, int error) {
     fail_call(mpi::core::request_name(MIPI_TX_DEV_NAME, int(request_nr)), nth, error);
 }
 
-bool mipi_tx_enabled() { return inspect(mpi::mipi_tx::unit(), [](const MipiTxDriver& d) { return d.enabled; }); }
+bool mipi_tx_enabled() { return locked_read(mpi::mipi_tx::unit(), [](const MipiTxDriver& d) { return d.enabled; }); }
 int mipi_tx_open_descriptors() { return open_descriptors(MIPI_TX_DEV_NAME); }
 
 }  // namespace mpi_test

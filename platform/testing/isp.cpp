@@ -1,7 +1,7 @@
 // The test view of the ISP.
 #include <chrono>
 
-#include "inspect.h"
+#include "locked_read.h"
 #include "isp/unit.h"
 #include "mpi_test_isp.h"
 
@@ -12,14 +12,14 @@ using mpi::isp::unit;
 using mpi::isp::valid_pipe;
 
 IspPipeState isp_pipe(int pipe) {
-    return inspect_if<IspPipeState>(valid_pipe(pipe), unit(), [&](const Isp& s) {
+    return locked_read_if<IspPipeState>(valid_pipe(pipe), unit(), [&](const Isp& s) {
         const mpi::isp::Pipe& p = s.pipe[pipe];
         return IspPipeState{p.sensor, p.bus, p.ae, p.awb, p.stage, p.attr_set, p.attr, p.wdr_done, p.res_done};
     });
 }
 
 bool isp_idle() {
-    return inspect(unit(), [](const Isp& s) {
+    return locked_read(unit(), [](const Isp& s) {
         for (const mpi::isp::Pipe& p : s.pipe)
             if (!p.sensor.empty() || p.ae || p.awb || p.stage != IspStage::kIdle) return false;
         return true;

@@ -9,7 +9,7 @@
 #include "core/unit.h"
 #include "hi_sys.h"
 #include "hi_vb.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mpi_test.h"
 
 namespace mpi_test {
@@ -87,7 +87,7 @@ void set_device_present(const char* path, bool present) {
 }
 
 int open_descriptors(const char* path) {
-    return inspect(mpi::core::seam(), [&](const mpi::core::Seam& s) {
+    return locked_read(mpi::core::seam(), [&](const mpi::core::Seam& s) {
         int n = 0;
         for (const auto& [fd, driver] : s.open_fds) n += std::strcmp(driver->device_node, path) == 0;
         return n;

@@ -1,6 +1,6 @@
 // The test view of RGN: the live regions, and their blending as the
 // compositor does it.
-#include "inspect.h"
+#include "locked_read.h"
 #include "mpi_test_rgn.h"
 #include "rgn/overlays.h"
 #include "rgn/unit.h"
@@ -8,7 +8,7 @@
 namespace mpi_test {
 
 std::vector<RgnRegion> rgn_regions() {
-    return inspect(mpi::rgn::unit(), [](const mpi::rgn::Rgn& u) {
+    return locked_read(mpi::rgn::unit(), [](const mpi::rgn::Rgn& u) {
         std::vector<RgnRegion> out;
         for (const auto& [handle, r] : u.regions) {
             RgnRegion info{handle, r.attr, r.pixels, r.bitmaps_set, {}};

@@ -1,7 +1,7 @@
 // The test view of SYS, VB and the model's "/dev/mem".
 #include "core/bind_graph.h"
 #include "core/lifecycle.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mem/driver.h"
 #include "mpi_test.h"
 #include "sys/unit.h"
@@ -44,7 +44,7 @@ std::vector<MmzBlock> mmz_blocks() {
 bool vb_initialised() { return mpi::vb::initialised(); }
 
 std::vector<PoolInfo> vb_pools() {
-    return inspect(mpi::vb::unit(), [](const mpi::vb::Vb& v) {
+    return locked_read(mpi::vb::unit(), [](const mpi::vb::Vb& v) {
         std::vector<PoolInfo> out;
         for (const auto& [id, p] : v.pools) out.push_back({id, p.owner, p.blk_size, p.blk_cnt, p.used, p.mmz});
         return out;
@@ -52,7 +52,7 @@ std::vector<PoolInfo> vb_pools() {
 }
 
 std::vector<MemMap> dev_mem_maps() {
-    return inspect(mpi::mem::unit(), [](const mpi::mem::Driver& d) {
+    return locked_read(mpi::mem::unit(), [](const mpi::mem::Driver& d) {
         std::vector<MemMap> out;
         for (const auto& m : d.maps) out.push_back({m.offset, m.length});
         return out;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/phys_memory.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mpi_test_vi.h"
 #include "vi/unit.h"
 
@@ -33,7 +33,7 @@ uint32_t bits_of(PIXEL_FORMAT_E f) {
 }  // namespace
 
 ViDevState vi_dev(int dev) {
-    return inspect_if<ViDevState>(valid_dev(dev), unit(), [&](const Vi& v) {
+    return locked_read_if<ViDevState>(valid_dev(dev), unit(), [&](const Vi& v) {
         const mpi::vi::Device& d = v.dev[dev];
         ViDevState s{d.attr_set, d.attr, d.enabled, {}};
         for (HI_U32 i = 0; i < d.bind.u32Num; ++i) s.pipes.push_back(d.bind.PipeId[i]);
@@ -42,21 +42,21 @@ ViDevState vi_dev(int dev) {
 }
 
 ViPipeState vi_pipe(int pipe) {
-    return inspect_if<ViPipeState>(valid_pipe(pipe), unit(), [&](const Vi& v) {
+    return locked_read_if<ViPipeState>(valid_pipe(pipe), unit(), [&](const Vi& v) {
         const mpi::vi::Pipe& p = v.pipe[pipe];
         return ViPipeState{p.created, p.attr, p.started, p.queued.size(), p.taken.size()};
     });
 }
 
 ViChnState vi_chn(int pipe, int chn) {
-    return inspect_if<ViChnState>(valid_chn(pipe, chn), unit(), [&](const Vi& v) {
+    return locked_read_if<ViChnState>(valid_chn(pipe, chn), unit(), [&](const Vi& v) {
         const mpi::vi::Channel& c = v.pipe[pipe].chn[chn];
         return ViChnState{c.attr_set, c.attr, c.worker != nullptr, c.worker ? c.worker->pictures : 0};
     });
 }
 
 bool vi_idle() {
-    return inspect(unit(), [](const Vi& v) {
+    return locked_read(unit(), [](const Vi& v) {
         for (const auto& d : v.dev)
             if (d.enabled) return false;
         for (const auto& p : v.pipe)
@@ -66,7 +66,7 @@ bool vi_idle() {
 }
 
 PictureRef vi_last_picture(int pipe, int chn) {
-    return inspect_if<PictureRef>(valid_chn(pipe, chn), unit(), [&](const Vi& v) {
+    return locked_read_if<PictureRef>(valid_chn(pipe, chn), unit(), [&](const Vi& v) {
         const mpi::vi::Channel& c = v.pipe[pipe].chn[chn];
         return c.worker ? c.worker->last : nullptr;
     });
@@ -114,7 +114,7 @@ int32_t vi_queue_pipe_frame(int pipe, const RawFrame& in) {
 }
 
 VI_CMP_PARAM_S vi_pipe_cmp_param(int pipe) {
-    return inspect_if<VI_CMP_PARAM_S>(valid_pipe(pipe), unit(),
+    return locked_read_if<VI_CMP_PARAM_S>(valid_pipe(pipe), unit(),
                                       [&](const Vi& v) { return mpi::vi::cmp_param_of(pipe, v.pipe[pipe].attr); });
 }
 

@@ -1,7 +1,7 @@
 // The test view of VO (devices, layers, windows, write-back, the composed
 // pictures and the frame clocks) and HDMI.
 #include "hdmi/unit.h"
-#include "inspect.h"
+#include "locked_read.h"
 #include "mpi_test.h"
 #include "mpi_test_vo.h"
 #include "vo/compositor.h"
@@ -20,7 +20,7 @@ bool valid_layer(int id) { return id >= 0 && id < VO_MAX_LAYER_NUM; }
 }  // namespace
 
 VoDeviceState vo_device(int d) {
-    VoDeviceState s = inspect_if<VoDeviceState>(valid_dev(d), unit(), [&](const Unit& u) {
+    VoDeviceState s = locked_read_if<VoDeviceState>(valid_dev(d), unit(), [&](const Unit& u) {
         const mpi::vo::Device& dev = u.dev[d];
         VoDeviceState state;
         state.configured = dev.configured;
@@ -40,7 +40,7 @@ VoDeviceState vo_device(int d) {
 }
 
 VoLayerState vo_layer(int id) {
-    return inspect_if<VoLayerState>(valid_layer(id), unit(), [&](const Unit& u) {
+    return locked_read_if<VoLayerState>(valid_layer(id), unit(), [&](const Unit& u) {
         const mpi::vo::Layer& y = u.layer[id];
         return VoLayerState{y.configured, y.enabled, y.attr, y.part_mode, y.buf_len, y.csc};
     });
@@ -48,14 +48,14 @@ VoLayerState vo_layer(int id) {
 
 VoWindowState vo_window(int id, int c) {
     const bool valid = valid_layer(id) && c >= 0 && c < VO_MAX_CHN_NUM;
-    return inspect_if<VoWindowState>(valid, unit(), [&](const Unit& u) {
+    return locked_read_if<VoWindowState>(valid, unit(), [&](const Unit& u) {
         const mpi::vo::Window& w = u.layer[id].win[c];
         return VoWindowState{w.configured, w.enabled, w.paused, w.attr, w.pictures.newest()};
     });
 }
 
 std::vector<int> vo_enabled_windows(int id) {
-    return inspect_if<std::vector<int>>(valid_layer(id), unit(), [&](const Unit& u) {
+    return locked_read_if<std::vector<int>>(valid_layer(id), unit(), [&](const Unit& u) {
         std::vector<int> out;
         for (int c = 0; c < VO_MAX_CHN_NUM; ++c)
             if (u.layer[id].win[c].enabled) out.push_back(c);
@@ -64,14 +64,14 @@ std::vector<int> vo_enabled_windows(int id) {
 }
 
 VoWbcState vo_wbc() {
-    return inspect(unit().wbc, [](const mpi::vo::Wbc& w) {
+    return locked_read(unit().wbc, [](const mpi::vo::Wbc& w) {
         const mpi::vo::WbcState& s = w.state;
         return VoWbcState{s.source_set, s.attr_set, s.enabled, s.source, s.attr, s.depth, s.kept.size(), s.written};
     });
 }
 
 HdmiState hdmi_state() {
-    return inspect(mpi::hdmi::unit(), [](const mpi::hdmi::Hdmi& h) {
+    return locked_read(mpi::hdmi::unit(), [](const mpi::hdmi::Hdmi& h) {
         return HdmiState{h.initialised, h.open, h.started, h.attr};
     });
 }

@@ -7,7 +7,7 @@
 namespace mpi_test {
 
 template <class State, class Read>
-auto inspect(State& state, Read&& read) {
+auto locked_read(State& state, Read&& read) {
     std::lock_guard<std::mutex> l(state.lock);
     return read(state);
 }
@@ -15,9 +15,9 @@ auto inspect(State& state, Read&& read) {
 // The same for an address that may be out of range: `valid` false gives the
 // empty record.
 template <class Record, class State, class Read>
-Record inspect_if(bool valid, State& state, Read&& read) {
+Record locked_read_if(bool valid, State& state, Read&& read) {
     if (!valid) return Record{};
-    return inspect(state, std::forward<Read>(read));
+    return locked_read(state, std::forward<Read>(read));
 }
 
 }  // namespace mpi_test
