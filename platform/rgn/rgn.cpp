@@ -91,6 +91,23 @@ std::vector<int64_t> chn_attr_args(const RGN_CHN_ATTR_S* a) {
     return {word(a->bShow), word(a->enType), o.stPoint.s32X, o.stPoint.s32Y, o.u32FgAlpha, o.u32BgAlpha, o.u32Layer};
 }
 
+// A call that sets a region's attributes on one channel: traced with both
+// records, checked for null pointers, and run on the region under the unit's
+// lock as a change of what is shown.
+template <class Apply>
+HI_S32 set_on_chn(const char* name, RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr, Apply apply) {
+    const auto c = chn_args(chn);
+    const auto a = chn_attr_args(attr);
+    return gate(name, {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]}, [&]() -> HI_S32 {
+        if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
+        std::lock_guard<std::mutex> l(unit().lock);
+        ++unit().generation;
+        Region* r;
+        if (HI_S32 e = find_region(h, &r)) return e;
+        return apply(*r, *chn, *attr);
+    });
+}
+
 }  // namespace
 
 Rgn& unit() { return core::lasting<Rgn>(); }
@@ -215,21 +232,14 @@ HI_S32 HI_MPI_RGN_SetBitMap(RGN_HANDLE h, const BITMAP_S* bmp) {
 }
 
 HI_S32 HI_MPI_RGN_AttachToChn(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    const auto c = chn_args(chn);
-    const auto a = chn_attr_args(attr);
-    return gate("HI_MPI_RGN_AttachToChn", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
-                [&]() -> HI_S32 {
-                    if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
-                    std::lock_guard<std::mutex> l(unit().lock);
-                    ++unit().generation;
-                    Region* r;
-                    if (HI_S32 e = find_region(h, &r)) return e;
-                    if (HI_S32 e = check_window(*chn)) return e;
-                    if (HI_S32 e = check_chn_attr(*attr, *r)) return e;
-                    if (find_attachment(*r, *chn)) return HI_ERR_RGN_EXIST;
-                    r->attachments.push_back({*chn, *attr});
-                    return HI_SUCCESS;
-                });
+    return set_on_chn("HI_MPI_RGN_AttachToChn", h, chn, attr,
+                      [](Region& r, const MPP_CHN_S& c, const RGN_CHN_ATTR_S& a) -> HI_S32 {
+                          if (HI_S32 e = check_window(c)) return e;
+                          if (HI_S32 e = check_chn_attr(a, r)) return e;
+                          if (find_attachment(r, c)) return HI_ERR_RGN_EXIST;
+                          r.attachments.push_back({c, a});
+                          return HI_SUCCESS;
+                      });
 }
 
 HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
@@ -249,21 +259,14 @@ HI_S32 HI_MPI_RGN_DetachFromChn(RGN_HANDLE h, const MPP_CHN_S* chn) {
 }
 
 HI_S32 HI_MPI_RGN_SetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, const RGN_CHN_ATTR_S* attr) {
-    const auto c = chn_args(chn);
-    const auto a = chn_attr_args(attr);
-    return gate("HI_MPI_RGN_SetDisplayAttr", {h, c[0], c[1], c[2], a[0], a[1], a[2], a[3], a[4], a[5], a[6]},
-                [&]() -> HI_S32 {
-                    if (!chn || !attr) return HI_ERR_RGN_NULL_PTR;
-                    std::lock_guard<std::mutex> l(unit().lock);
-                    ++unit().generation;
-                    Region* r;
-                    if (HI_S32 e = find_region(h, &r)) return e;
-                    Attachment* at = find_attachment(*r, *chn);
-                    if (!at) return HI_ERR_RGN_UNEXIST;
-                    if (HI_S32 e = check_chn_attr(*attr, *r)) return e;
-                    at->attr = *attr;
-                    return HI_SUCCESS;
-                });
+    return set_on_chn("HI_MPI_RGN_SetDisplayAttr", h, chn, attr,
+                      [](Region& r, const MPP_CHN_S& c, const RGN_CHN_ATTR_S& a) -> HI_S32 {
+                          Attachment* at = find_attachment(r, c);
+                          if (!at) return HI_ERR_RGN_UNEXIST;
+                          if (HI_S32 e = check_chn_attr(a, r)) return e;
+                          at->attr = a;
+                          return HI_SUCCESS;
+                      });
 }
 
 HI_S32 HI_MPI_RGN_GetDisplayAttr(RGN_HANDLE h, const MPP_CHN_S* chn, RGN_CHN_ATTR_S* attr) {
