@@ -107,7 +107,8 @@ TEST(GlyphDownscale, PacksTheLeftmostDotIntoTheTopBit) {
 std::pair<int, bool> generate(const std::string& font) {
     const std::string out = ::testing::TempDir() + "/hz16lib_out.cpp";
     std::remove(out.c_str());
-    const std::string cmd = std::string(GEN_HZ16LIB) + " '" + font + "' '" + out + "' 2>/dev/null";
+    std::string cmd = GEN_HZ16LIB;
+    cmd += " '" + font + "' '" + out + "' 2>/dev/null";
     const int status = std::system(cmd.c_str());
     struct stat st;
     const bool written = stat(out.c_str(), &st) == 0;

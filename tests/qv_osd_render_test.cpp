@@ -329,7 +329,8 @@ TEST_F(Rendering, LongLinesStayBlankButCountForTheWidth) {
     ASSERT_EQ(QV_OSD_Init(1, 9, 191, 0), 0);
     const OsdColor colours = pGOsdLog[1]->stColor;
     QV_OSD_Destory1(1, 0, 0);
-    const std::string title = std::string(130, 'W') + "\n\nB";
+    std::string title(130, 'W');
+    title += "\n\nB";
     OsdLogo* logo = HI_Create_Osd(1, &pGOsdLog[1], 1, {0, 0}, colours, title.c_str(), 5, 1);
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->nWidth, 16 * 130 + 16);
