@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kSsrc = 0x11223344;
 const char kSps[] = "\x67\x42\x00\x1e\x95\xa8\x2d";
 const char kPps[] = "\x68\xce\x3c\x80";
 

@@ -256,7 +256,7 @@ TEST_F(Refresh, SlotOperationsRefuseBadArgumentsAndEmptySlots) {
     for (const Op& op : ops) {
         SCOPED_TRACE(op.name);
         for (auto [chn, index, stream] : {std::tuple{-1, 0, 0}, {0, 3, 0}, {0, -1, 0}, {0, 0, 1}}) {
-            const std::string out = printed([&] { EXPECT_EQ(op.call(chn, index, stream), -1); });
+            const std::string out = printed([&, chn = chn, index = index, stream = stream] { EXPECT_EQ(op.call(chn, index, stream), -1); });
             if (op.param_line) {
                 EXPECT_NE(out.find(op.param_line), std::string::npos) << out;
             } else {

@@ -73,7 +73,7 @@ TEST_F(VencThreads, StreamThreadsServeFewerThan128Channels) {
     for (const Service& s : {kServices[0], kServices[1]}) {
         for (auto [n, message] : counts) {
             SCOPED_TRACE(testing::Message() << s.name << ", " << n << " channels");
-            const std::string out = stdout_of([&] {
+            const std::string out = stdout_of([&, n = n] {
                 ASSERT_EQ(s.start(list.data(), n), HI_SUCCESS);
                 EXPECT_EQ(s.stop(), HI_SUCCESS);  // joins the thread that ended by itself
             });

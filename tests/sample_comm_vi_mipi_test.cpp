@@ -165,7 +165,7 @@ TEST(ComboAttr, RefusedDeviceLeavesTheRecordAndSaysSo) {
         std::memset(&a, 0xAB, sizeof a);
         HI_S32 ret = -2;
         const std::string out =
-            stdout_of([&] { ret = SAMPLE_COMM_VI_GetComboAttrBySns(static_cast<SAMPLE_SNS_TYPE_E>(kind), dev, &a); });
+            stdout_of([&, kind = kind, dev = dev] { ret = SAMPLE_COMM_VI_GetComboAttrBySns(static_cast<SAMPLE_SNS_TYPE_E>(kind), dev, &a); });
         EXPECT_EQ(ret, 0);
         EXPECT_NE(out.find("unsupported mipi dev :" + std::to_string(dev) + " for SnsType :" + std::to_string(kind)),
                   std::string::npos)

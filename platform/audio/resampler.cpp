@@ -9,7 +9,7 @@ extern "C" {
 namespace mpi::audio {
 
 Resampler::Resampler(uint32_t in_rate, uint32_t out_rate, uint32_t channels)
-    : in_rate_(in_rate), out_rate_(out_rate), channels_(channels) {
+    : in_rate_(in_rate), channels_(channels) {
     AVChannelLayout layout;
     av_channel_layout_default(&layout, int(channels));
     SwrContext* swr = nullptr;

@@ -20,7 +20,7 @@ public:
 
 private:
     core::SwrPtr swr_;
-    uint32_t in_rate_, out_rate_, channels_;
+    uint32_t in_rate_, channels_;
 };
 
 }  // namespace mpi::audio
