@@ -27,7 +27,6 @@ void bilinear(uint32_t src, double ratio, uint32_t out, uint32_t* first, std::ve
 
 // Output pixel `out` as the average of the source under its area.
 void area(uint32_t src, double ratio, uint32_t out, uint32_t* first, std::vector<double>* w) {
-
     const double begin = out * ratio, end = std::min((out + 1) * ratio, double(src));
     const uint32_t p0 = uint32_t(begin), p1 = std::min(src, uint32_t(std::ceil(end)));
     *first = p0;

@@ -92,9 +92,8 @@ TestPatternFrames::Kept& TestPatternFrames::free_memory(uint32_t width, uint32_t
     for (Kept& k : kept_)
         if (!k.image.shared() && k.image.view().width == width && k.image.view().height == height) return k;
     if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
-    Kept fresh{Image(width, height), 0};
+    Kept fresh{Image(width, height), kNoFrame};
     copy_image(background(width, height).view(), fresh.image.view());
-    fresh.frame = kNoFrame;
     kept_.push_back(std::move(fresh));
     return kept_.back();
 }
