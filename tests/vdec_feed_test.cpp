@@ -321,6 +321,8 @@ TEST_F(VdecFeed, LastPictureOfASilentSourceIsSent) {
 
 // A picture that never ends fills the ring up to its end, where the writer is
 // refused: the picture goes as it is, the lap closes, and the source goes on.
+// Slices written once the reader has closed the lap begin the next one; the
+// cut finds no picture start in them and joins them to the picture after.
 TEST_F(VdecFeed, PictureThatNeverEndsDoesNotStallItsSource) {
     Ring ring(msg_.get());
     StdoutCapture capture;
@@ -331,18 +333,24 @@ TEST_F(VdecFeed, PictureThatNeverEndsDoesNotStallItsSource) {
     mpi_test::trace_start();
     start();
     ASSERT_EQ(ring.write(idr_first(1000)), 0);
-    int refused = 0;
-    for (int i = 0; i < 100; ++i) refused += ring.write(idr_next(60000)) != 0;
-    EXPECT_GT(refused, 0) << "the ring's end was reached";
+    int before_refusal = 0, after_refusal = 0;
+    bool refused = false;
+    for (int i = 0; i < 100; ++i) {
+        const bool written = ring.write(idr_next(60000)) == 0;
+        refused = refused || !written;
+        if (written) ++(refused ? after_refusal : before_refusal);
+    }
+    ASSERT_TRUE(refused) << "the ring's end was reached";
     ASSERT_TRUE(eventually([&] { return ring.writer() < 19000000; })) << "the reader closed the lap";
     for (int i = 0; i < 60; ++i) ASSERT_EQ(ring.write(p_first(2000)), 0) << "picture " << i;
     ring.write_next_picture_start();
     ASSERT_TRUE(eventually([&] { return ring.holds_only_next_picture_start(); }));
     const auto s = sends();
     ASSERT_EQ(s.size(), 61u);
-    EXPECT_EQ(s[0].args[1], 1004 + (100 - refused) * 60004) << "the unended picture, as far as it got";
-    for (size_t i = 1; i < s.size(); ++i) {
-        EXPECT_EQ(s[i].args[1], i == 1 ? 2005 : 2004) << "picture " << i - 1 << ", up to the next one's 00 00 01";
+    EXPECT_EQ(s[0].args[1], 1004 + before_refusal * 60004) << "the unended picture, as far as it got";
+    EXPECT_EQ(s[1].args[1], after_refusal * 60004 + 2005) << "picture 0, with the slices of the next lap before it";
+    for (size_t i = 2; i < s.size(); ++i) {
+        EXPECT_EQ(s[i].args[1], 2004) << "picture " << i - 1 << ", up to the next one's 00 00 01";
     }
 }
 
