@@ -1,8 +1,12 @@
 // Cursor moves at random moments while the machine is busy: every picture the
 // output composes after a move shows exactly the titles of that move, red on
 // the cursor window, white on the others.
+#include <dirent.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -19,13 +23,31 @@ const RECT_S kWindows[10] = {{0, 864, 384, 216},    {384, 864, 384, 216},  {768,
                              {1536, 432, 384, 216}, {1536, 216, 384, 216}, {1536, 0, 384, 216},
                              {0, 0, 1536, 864}};
 
-// A busy machine until destroyed: a thread per core spinning, and the windows
-// receiving a new grey picture about 30 times a second, as from their sources.
+// Moves every thread of the process to the given cores; threads started
+// later inherit them from the thread that starts them.
+void confine_process(const cpu_set_t& cores) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] != '.') sched_setaffinity(std::atoi(task->d_name), sizeof cores, &cores);
+    }
+    closedir(tasks);
+}
+
+// A busy machine until destroyed, as small as it can be: the process keeps to
+// two of its cores, a thread spins on each, and the windows receive a new grey
+// picture about 30 times a second, as from their sources. The output's threads
+// compete for their cores as on a machine whose every core is busy.
 class Load {
 public:
     Load() {
-        const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < n; ++i)
+        sched_getaffinity(0, sizeof allowed_, &allowed_);
+        cpu_set_t busy;
+        CPU_ZERO(&busy);
+        for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&busy) < 2; ++cpu)
+            if (CPU_ISSET(cpu, &allowed_)) CPU_SET(cpu, &busy);
+        confine_process(busy);
+        for (int i = 0; i < CPU_COUNT(&busy); ++i)
             threads_.emplace_back([this] {
                 volatile uint64_t x = 0;
                 while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
@@ -42,9 +64,11 @@ public:
     ~Load() {
         stop_ = true;
         for (auto& t : threads_) t.join();
+        confine_process(allowed_);
     }
 
 private:
+    cpu_set_t allowed_;
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
