@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,14 +15,27 @@ extern "C" {
 
 namespace picture_digest {
 
-// FNV-1a over the visible samples of three 4:2:0 planes, row by row.
+// One step of the digest: every bit of `v` reaches every bit of the result.
+inline uint64_t digest_step(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 1099511628211ull;
+    return h ^ (h >> 32);
+}
+
+// A digest of the visible samples of three 4:2:0 planes, row by row, eight
+// samples at a time (a sanitized build checks each read, not each sample).
 inline uint64_t digest(uint32_t width, uint32_t height, const uint8_t* const plane[3], const uint32_t stride[3]) {
     uint64_t h = 1469598103934665603ull;
     for (int p = 0; p < 3; ++p) {
         const uint32_t w = p == 0 ? width : (width + 1) / 2, rows = p == 0 ? height : (height + 1) / 2;
         for (uint32_t y = 0; y < rows; ++y) {
             const uint8_t* row = plane[p] + size_t(y) * stride[p];
-            for (uint32_t x = 0; x < w; ++x) h = (h ^ row[x]) * 1099511628211ull;
+            uint32_t x = 0;
+            for (; x + 8 <= w; x += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, row + x, sizeof eight);
+                h = digest_step(h, eight);
+            }
+            for (; x < w; ++x) h = digest_step(h, row[x]);
         }
     }
     return h;
