@@ -1,6 +1,7 @@
 // The ring protocol with the real constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -254,6 +255,11 @@ TEST(RingReset, EmptiesTheRingAndBumpsItsGeneration) {
     EXPECT_EQ(r.msg->generation[6], gen + 1);
 }
 
+// Where in bytes [from, to) of `p` the first that is not `value` lies; `to` when none.
+uint32_t first_other(const uint8_t* p, uint32_t from, uint32_t to, uint8_t value) {
+    return uint32_t(std::find_if(p + from, p + to, [value](uint8_t b) { return b != value; }) - p);
+}
+
 // The reader gives the memory of what it has read back: whole pages of read
 // bytes then read as zeros, and no unread byte of its own ring or of the ring
 // before it is ever lost.
@@ -288,9 +294,9 @@ TEST(RingReader, GivesBackReadPagesAndKeepsEveryUnreadByte) {
 
         // Unread: [0, write) of a wrapped ring, and everything from the new read index on.
         const uint32_t unread_before = c.write < c.read ? c.write : 0;
-        for (uint32_t i = 0; i < unread_before; ++i) ASSERT_EQ(ring[i], 0x5A) << "next lap's byte " << i;
-        for (uint32_t i = c.read + c.consumed; i < RING_SIZE; ++i) ASSERT_EQ(ring[i], 0x5A) << "unread byte " << i;
-        for (uint32_t i = 0; i < 8192; ++i) ASSERT_EQ(r.msg->buff[k - 1][RING_SIZE - 8192 + i], 0xA5);
+        EXPECT_EQ(first_other(ring, 0, unread_before, 0x5A), unread_before) << "next lap's bytes";
+        EXPECT_EQ(first_other(ring, c.read + c.consumed, RING_SIZE, 0x5A), RING_SIZE) << "unread bytes";
+        EXPECT_EQ(first_other(r.msg->buff[k - 1], RING_SIZE - 8192, RING_SIZE, 0xA5), RING_SIZE) << "the ring before";
         // Read: the middle of what was consumed lies on whole pages given back.
         uint32_t zeros = 0;
         for (uint32_t i = c.read; i < c.read + c.consumed; ++i) zeros += ring[i] == 0;
