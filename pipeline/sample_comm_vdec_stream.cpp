@@ -81,8 +81,11 @@ void consume(const VDEC_THREAD_PARAM_S* p, const RingView& view, HI_S32 len) {
 // the unit waits for more. A unit ends where the cut finds the next one
 // beginning, at the end mark of a wrapped ring, or where the intake marked
 // an access unit's end. A picture whose end is not known yet waits: sent
-// now, it would reach the decoder in pieces.
-VDEC_UNIT_CUT_S next_unit(const VDEC_THREAD_PARAM_S* p, const RingView& view, bool may_go_as_it_is) {
+// now, it would reach the decoder in pieces. So does the rest of a picture
+// whose first part went at a lap's end (`rest_of_picture`): bytes without a
+// picture's start otherwise go once 1000 bytes wait.
+VDEC_UNIT_CUT_S next_unit(const VDEC_THREAD_PARAM_S* p, const RingView& view, bool rest_of_picture,
+                          bool may_go_as_it_is) {
     VDEC_UNIT_CUT_S cut;
     VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, view.span, &cut);
     if (!cut.bCut || cut.bFindEnd || view.to_end_mark) return cut;
@@ -91,9 +94,9 @@ VDEC_UNIT_CUT_S next_unit(const VDEC_THREAD_PARAM_S* p, const RingView& view, bo
         if (view.look.whole != static_cast<uint32_t>(view.span)) {
             VDEC_CutUnit(p->enType, p->s32StreamMode, view.data, static_cast<HI_S32>(view.look.whole), &whole);
         }
-        if (whole.bFindStart) return whole;  // the marked end closes the picture begun before it
+        if (whole.bFindStart || rest_of_picture) return whole;  // the marked end closes the picture begun before it
     }
-    if (!cut.bFindStart && view.look.available >= UnitWait::kMinAvailable) return cut;
+    if (!cut.bFindStart && !rest_of_picture && view.look.available >= UnitWait::kMinAvailable) return cut;
     if (!may_go_as_it_is) cut.s32Len = 0;
     return cut;
 }
@@ -145,6 +148,10 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
 
     HI_U64 pts = p->u64PtsInit;
     UnitWait wait;
+    // The last unit sent ended at a lap's end before its picture did; the ring
+    // has not been emptied since.
+    bool rest_of_picture = false;
+    uint32_t rest_generation = 0;
     while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
         if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
             wait_while_paused(p);
@@ -153,23 +160,26 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
         RingView view;
         if (!wait_for_unit(p, wait, &view)) continue;
 
-        const VDEC_UNIT_CUT_S unit = next_unit(p, view, wait.mayGoAsItIs(view.look, RingClock::now()));
+        const bool rest = rest_of_picture && view.look.generation == rest_generation;
+        const VDEC_UNIT_CUT_S unit = next_unit(p, view, rest, wait.mayGoAsItIs(view.look, RingClock::now()));
         if (unit.s32Len == 0) {
             wait.keepWaiting(view.look);
             continue;
         }
         wait.unitDone();
-        if (unit.bCut && !unit.bFindStart) {
+        if (unit.bCut && !unit.bFindStart && !rest) {
             SAMPLE_PRT("chn %d can not find %s start code!s32ReadLen %d, s32UsedBytes %d.!\n", p->s32ChnId,
                        codec_name(p->enType), unit.s32Len, 0);
         }
+        // A unit cut at the end mark before its picture's end is not a whole frame: the rest
+        // of the picture follows at the start of the next lap.
+        const bool whole = !unit.bCut || unit.bFindEnd || !view.to_end_mark;
+        rest_of_picture = !whole;
+        rest_generation = view.look.generation;
         if (ring_unchanged(p, view)) {
             VDEC_STREAM_S stream = {};
             stream.u32Len = static_cast<HI_U32>(unit.s32Len - unit.s32StartOffset);
             stream.u64PTS = pts;
-            // A unit cut at the end mark before its picture's end is not a whole frame: the rest
-            // of the picture follows at the start of the next lap.
-            const bool whole = !unit.bCut || unit.bFindEnd || !view.to_end_mark;
             stream.bEndOfFrame = p->s32StreamMode == 1 && whole ? HI_TRUE : HI_FALSE;
             stream.bEndOfStream = HI_FALSE;  // a ring never ends
             stream.bDisplay = HI_TRUE;

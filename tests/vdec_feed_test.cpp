@@ -305,6 +305,55 @@ TEST_F(VdecFeed, UnitsEndWhereTheIntakeMarkedThemOrWhereTheNextBegins) {
     }
 }
 
+// The reader closes a lap where the writer is, which may be inside a
+// picture: its first slice goes at the lap's end, not as a whole frame, and
+// the rest at the ring's start waits for the picture's other slices however
+// slowly they come, up to their mark or to the next picture's end.
+TEST_F(VdecFeed, RestOfAPictureCutAtALapsEndWaitsForItsOtherSlices) {
+    const struct {
+        const char* what;
+        bool marked;
+        int64_t rest;  // the length of the unit that takes the rest
+    } cases[] = {
+        {"marked: the rest goes at its mark", true, 2 * 1504},
+        {"unmarked: the rest goes with the next picture, up to the 00 00 01 after it", false, 2 * 1504 + 304 + 1},
+    };
+    Ring ring(msg_.get());
+    StdoutCapture capture;
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            Ring::Lock l;
+            ringReset(msg_.get(), 0);
+            msg_->readerindex[0] = msg_->writerindex[0] = RING_LAP_THRESHOLD + 1 - 2 * 1504;
+        }
+        mpi_test::trace_start();
+        ASSERT_EQ(ring.write(idr_first(1500)), 0);
+        ASSERT_EQ(ring.write(idr_next(1500)), 0);  // past the lap threshold
+        ASSERT_EQ(ring.write(idr_first(1500)), 0);  // picture 2 begins, and picture 1 goes
+        ASSERT_TRUE(eventually([&] { return sends().size() == 2 && ring.reader() == 0; }))
+            << "picture 1, then picture 2's first slice, up to the lap's end";
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(ring.write(idr_next(1500)), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_EQ(sends().size(), 2u) << "slice " << i + 1 << " of the rest is not sent alone";
+        }
+        if (c.marked) {
+            ring.mark();
+        } else {
+            ASSERT_EQ(ring.write(p_first(300)), 0);
+            ring.write_next_picture_start();
+        }
+        ASSERT_TRUE(eventually([&] { return sends().size() == 3; }));
+        const auto s = sends();
+        EXPECT_EQ(s[0].args[1], 2 * 1504 + 1) << "picture 1, up to the 00 00 01 of picture 2";
+        EXPECT_EQ(s[1].args[1], 1503) << "picture 2's first slice, from its 00 00 01 to the lap's end";
+        EXPECT_EQ(s[2].args[1], c.rest);
+    }
+    EXPECT_EQ(capture.take().find("can not find"), std::string::npos) << "the rest of a picture is no stray stream";
+}
+
 // A source that falls silent: its last picture goes once nothing more has
 // come for a while, though neither a mark nor the next picture ends it.
 TEST_F(VdecFeed, LastPictureOfASilentSourceIsSent) {
