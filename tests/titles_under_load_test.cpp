@@ -1,16 +1,15 @@
 // Cursor moves at random moments while the machine is busy: every picture the
 // output composes after a move shows exactly the titles of that move, red on
 // the cursor window, white on the others.
-#include <dirent.h>
 #include <sched.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "support/thread_count.h"
 #include "switching_fixture.h"
 
 namespace {
@@ -26,12 +25,7 @@ const RECT_S kWindows[10] = {{0, 864, 384, 216},    {384, 864, 384, 216},  {768,
 // Moves every thread of the process to the given cores; threads started
 // later inherit them from the thread that starts them.
 void confine_process(const cpu_set_t& cores) {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] != '.') sched_setaffinity(std::atoi(task->d_name), sizeof cores, &cores);
-    }
-    closedir(tasks);
+    for (const pid_t thread : thread_ids()) sched_setaffinity(thread, sizeof cores, &cores);
 }
 
 // A busy machine until destroyed, as small as it can be: the process keeps to
