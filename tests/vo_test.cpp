@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "hi_vo.h"
 #include "mpi_test_vo.h"
@@ -436,6 +442,43 @@ TEST_F(WindowPlayout, EveryFrameShowsEachWindowsCurrentPicture) {
         held.push_back(frame);
         if (held.size() > 2) held.pop_front();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every job of every round runs once, and a round returns only when all of
+// its jobs have returned: rounds of 0 to 11 jobs, some slower than others.
+TEST(DrawCrew, RunsEveryJobOnceBeforeItsRoundReturns) {
+    mpi_test::DrawCrew crew(2);
+    for (int round = 0; round < 400; ++round) {
+        const size_t count = size_t(round % 12);
+        std::vector<std::atomic<int>> runs(count);
+        crew.run(count, [&](size_t k) {
+            if (k % 3 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            runs[k].fetch_add(1);
+        });
+        for (size_t k = 0; k < count; ++k) ASSERT_EQ(runs[k].load(), 1) << "round " << round << ", job " << k;
+    }
+}
+
+// The jobs of a round run side by side: each of three waits until all three
+// have begun, which one thread alone could never see.
+TEST(DrawCrew, RunsTheJobsOfARoundSideBySide) {
+    mpi_test::DrawCrew crew(2);
+    std::mutex lock;
+    std::condition_variable begun;
+    int started = 0;
+    bool all_began = true;
+    crew.run(3, [&](size_t) {
+        std::unique_lock<std::mutex> l(lock);
+        ++started;
+        begun.notify_all();
+        if (!begun.wait_for(l, std::chrono::seconds(20), [&] { return started == 3; })) all_began = false;
+    });
+    EXPECT_TRUE(all_began);
+    EXPECT_EQ(started, 3);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ def mosaro(build, urls, work, out, wrapper=()):
 
 MOSARO = ("mosaro in its start-up 9+1 layout: nine RTSP clients (RTP over UDP) on one event loop, nine "
           "decoders (one thread each), the local input (a test pattern made in the process), ten titles, "
-          "a 30 Hz compositor, YUV4MPEG2 into a FIFO")
+          "a 30 Hz compositor (changed windows drawn on three threads side by side), YUV4MPEG2 into a FIFO")
 
 
 def ffmpeg_mosaic(urls, work, out, low_delay=False, wrapper=()):

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "../core/picture.h"
+#include "../vo/draw_crew.h"
 #include "hi_hdmi.h"
 #include "hi_vo.h"
 
 namespace mpi_test {
 
 using mpi::core::PictureRef;
+// The helper threads that draw a composition's windows side by side.
+using mpi::vo::DrawCrew;
 
 struct VoDeviceState {
     bool configured = false;

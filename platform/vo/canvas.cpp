@@ -134,6 +134,30 @@ Canvases::Canvas& Canvases::free_canvas(uint32_t width, uint32_t height) {
     return canvases_.back();
 }
 
+void Canvases::draw_changed(ImageView& canvas, Yuv background, const std::vector<CanvasWindow>& windows,
+                            const std::vector<size_t>& changed, const ScalerOf& scaler_of) {
+    // Each window's scaler is found here, on one thread; the largest windows
+    // are taken first, so that they do not finish last.
+    std::vector<std::pair<const CanvasWindow*, core::Scaler*>> jobs;
+    for (const size_t i : changed) jobs.push_back({&windows[i], &scaler_of(windows[i])});
+    std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) {
+        return uint64_t(a.first->rect.u32Width) * a.first->rect.u32Height >
+               uint64_t(b.first->rect.u32Width) * b.first->rect.u32Height;
+    });
+    const auto job = [&](size_t k) {
+        const auto& [window, scaler] = jobs[k];
+        // Each writes only its own window's rectangle of the canvas.
+        ImageView target = canvas;
+        draw_window(target, *window, background, *scaler);
+        rgn::paint_overlays(target, {placement(*window)});
+    };
+    if (crew_ && jobs.size() > 1) {
+        crew_->run(jobs.size(), job);
+    } else {
+        for (size_t k = 0; k < jobs.size(); ++k) job(k);
+    }
+}
+
 PictureRef Canvases::draw(uint32_t width, uint32_t height, Yuv background, const std::vector<CanvasWindow>& windows,
                           const ScalerOf& scaler_of) {
     Canvas& c = free_canvas(width, height);
@@ -156,11 +180,10 @@ PictureRef Canvases::draw(uint32_t width, uint32_t height, Yuv background, const
     } else {
         // The same windows in the same places, none over another: only the
         // windows whose picture changed are drawn again, with their overlays.
-        for (size_t i = 0; i < windows.size(); ++i) {
-            if (c.shown[i].same_picture(windows[i].picture)) continue;
-            draw_window(canvas, windows[i], background, scaler_of(windows[i]));
-            rgn::paint_overlays(canvas, {placement(windows[i])});
-        }
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < windows.size(); ++i)
+            if (!c.shown[i].same_picture(windows[i].picture)) changed.push_back(i);
+        draw_changed(canvas, background, windows, changed, scaler_of);
     }
     c.valid = true;
     c.overlays = overlays;

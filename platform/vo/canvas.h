@@ -13,6 +13,7 @@
 #include "core/picture.h"
 #include "core/scaler.h"
 #include "hi_video.h"
+#include "vo/draw_crew.h"
 
 namespace mpi::vo {
 
@@ -35,6 +36,9 @@ public:
     PictureRef draw(uint32_t width, uint32_t height, core::Yuv background, const std::vector<CanvasWindow>& windows,
                     const ScalerOf& scaler_of);
     void clear() { canvases_.clear(); }
+    // Helpers that draw changed windows beside the caller of draw(); null:
+    // the caller draws them all.
+    void set_crew(DrawCrew* crew) { crew_ = crew; }
 
 private:
     // A window as a canvas shows it. The picture is only watched, so that
@@ -54,8 +58,13 @@ private:
         std::vector<Shown> shown;
     };
     Canvas& free_canvas(uint32_t width, uint32_t height);
+    // Draws the windows `changed` (indices into `windows`), which overlap
+    // neither each other nor any other window, each with its overlays.
+    void draw_changed(core::ImageView& canvas, core::Yuv background, const std::vector<CanvasWindow>& windows,
+                      const std::vector<size_t>& changed, const ScalerOf& scaler_of);
 
     std::vector<Canvas> canvases_;
+    DrawCrew* crew_ = nullptr;
 };
 
 }  // namespace mpi::vo

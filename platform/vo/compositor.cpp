@@ -73,9 +73,11 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
 
 void Compositor::start(const Timing& timing, const std::string& y4m_path) {
     stop();
-    if (!y4m_path.empty()) {
+    {
         std::lock_guard<std::mutex> l(compose_lock_);
-        y4m_ = std::make_unique<Y4mWriter>(y4m_path, timing.width, timing.height, timing.fps);
+        if (!y4m_path.empty()) y4m_ = std::make_unique<Y4mWriter>(y4m_path, timing.width, timing.height, timing.fps);
+        crew_ = std::make_unique<DrawCrew>(kDrawHelpers);
+        canvases_.set_crew(crew_.get());
     }
     running_ = true;
     const int64_t period_ns = 1'000'000'000 / std::max<uint32_t>(timing.fps, 1);
@@ -85,6 +87,11 @@ void Compositor::start(const Timing& timing, const std::string& y4m_path) {
 void Compositor::stop() {
     running_ = false;
     clock_.stop();
+    {
+        std::lock_guard<std::mutex> l(compose_lock_);
+        canvases_.set_crew(nullptr);
+        crew_.reset();
+    }
     close_stream();
 }
 

@@ -19,6 +19,7 @@
 #include "core/clock.h"
 #include "core/scaler.h"
 #include "vo/canvas.h"
+#include "vo/draw_crew.h"
 #include "vo/unit.h"
 #include "vo/y4m_writer.h"
 
@@ -60,10 +61,14 @@ private:
     void publish(const PictureRef& frame, bool first_copy);
     void close_stream();
 
+    // Threads that draw windows beside the clock's, while the clock runs.
+    static constexpr int kDrawHelpers = 2;
+
     const int dev_;
-    std::mutex compose_lock_;  // one composition at a time; guards scalers_, canvases_ and y4m_
+    std::mutex compose_lock_;  // one composition at a time; guards scalers_, canvases_, crew_ and y4m_
     std::map<std::pair<int, int>, core::Scaler> scalers_;  // by (layer, window)
     Canvases canvases_;
+    std::unique_ptr<DrawCrew> crew_;
 
     core::Ticker clock_{core::ClockUnit::vo};
     std::atomic<bool> running_{false};
