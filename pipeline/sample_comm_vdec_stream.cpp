@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 
 #include "ring_bell.h"
 #include "sample_comm_vdec.h"
@@ -148,10 +149,9 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
 
     HI_U64 pts = p->u64PtsInit;
     UnitWait wait;
-    // The last unit sent ended at a lap's end before its picture did; the ring
-    // has not been emptied since.
-    bool rest_of_picture = false;
-    uint32_t rest_generation = 0;
+    // Set when the last unit sent ended at a lap's end before its picture
+    // did: the ring's generation then (emptying the ring starts a new one).
+    std::optional<uint32_t> cut_picture_generation;
     while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
         if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
             wait_while_paused(p);
@@ -160,7 +160,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
         RingView view;
         if (!wait_for_unit(p, wait, &view)) continue;
 
-        const bool rest = rest_of_picture && view.look.generation == rest_generation;
+        const bool rest = cut_picture_generation == view.look.generation;
         const VDEC_UNIT_CUT_S unit = next_unit(p, view, rest, wait.mayGoAsItIs(view.look, RingClock::now()));
         if (unit.s32Len == 0) {
             wait.keepWaiting(view.look);
@@ -174,8 +174,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
         // A unit cut at the end mark before its picture's end is not a whole frame: the rest
         // of the picture follows at the start of the next lap.
         const bool whole = !unit.bCut || unit.bFindEnd || !view.to_end_mark;
-        rest_of_picture = !whole;
-        rest_generation = view.look.generation;
+        cut_picture_generation = whole ? std::nullopt : std::optional<uint32_t>(view.look.generation);
         if (ring_unchanged(p, view)) {
             VDEC_STREAM_S stream = {};
             stream.u32Len = static_cast<HI_U32>(unit.s32Len - unit.s32StartOffset);
