@@ -24,9 +24,15 @@ def mosaro(build, urls, work, out, wrapper=()):
                             stdout=_log(work, "mosaro.out"), stderr=subprocess.STDOUT)
 
 
+# Threads that compose the mosaic: mosaro's clock thread and its two drawing
+# helpers; GStreamer's compositor is given as many workers (its own choice
+# would be one per core).
+COMPOSE_THREADS = 3
+
+
 MOSARO = ("mosaro in its start-up 9+1 layout: nine RTSP clients (RTP over UDP) on one event loop, nine "
           "decoders (one thread each), the local input (a test pattern made in the process), ten titles, "
-          "a 30 Hz compositor (changed windows drawn on three threads side by side), YUV4MPEG2 into a FIFO")
+          f"a 30 Hz compositor (changed windows drawn on {COMPOSE_THREADS} threads side by side), YUV4MPEG2 into a FIFO")
 
 
 def ffmpeg_mosaic(urls, work, out, low_delay=False, wrapper=()):
@@ -60,7 +66,7 @@ def ffmpeg_mosaic_says(low_delay=False):
 def gstreamer_mosaic(urls, work, out, latency_ms=200, wrapper=()):
     pads = [f"sink_{i}::xpos={x} sink_{i}::ypos={y} sink_{i}::width={w} sink_{i}::height={h}"
             for i, (x, y, w, h) in enumerate(NINE_PLUS_ONE)]
-    line = (f"compositor name=c background=black {' '.join(pads)} ! "
+    line = (f"compositor name=c background=black max-threads={COMPOSE_THREADS} {' '.join(pads)} ! "
             f"video/x-raw,format=I420,width={OUT_W},height={OUT_H},framerate={FPS}/1 ! "
             f"y4menc ! filesink location={out} "
             f"videotestsrc is-live=true pattern=smpte75 ! "
@@ -75,7 +81,7 @@ def gstreamer_mosaic(urls, work, out, latency_ms=200, wrapper=()):
 def gstreamer_mosaic_says(latency_ms=200):
     return (f"GStreamer: nine rtspsrc (RTP over UDP, latency={latency_ms}), rtph264depay, h264parse, avdec_h264 on "
             "one thread each, the tenth source from videotestsrc smpte75, compositor placing the ten in the 9+1 "
-            "windows at 30 pictures/s, y4menc into a FIFO")
+            f"windows at 30 pictures/s on {COMPOSE_THREADS} worker threads, y4menc into a FIFO")
 
 
 def ffmpeg_single(url, work, out):
