@@ -5,8 +5,9 @@
 // The clip (an Annex B byte stream, as the test server serves it) is cut
 // into access units before anything is measured. Then N threads each decode
 // the clip in a loop with their own libavcodec H.264 decoder on one thread,
-// one picture every 1/fps seconds (the threads a fraction of a period apart,
-// as independent cameras are), and drop the pictures. After the warm-up,
+// one picture every 1/fps seconds (thread i at i/N of a period, the phases
+// the test server's --even-phases gives its streams, as independent cameras
+// have), and drop the pictures. After the warm-up,
 // the process's CPU time over the measuring window is taken.
 //
 // Prints: "cores=C pictures=P ms_per_picture=M seconds=S".

@@ -7,7 +7,7 @@
 //       [--slices N] [--bframes N] [--timestamps-file PATH]
 //       [--file PATH] [--content-base keep|none] [--range SECONDS] [--bye-after SECONDS]
 //       [--stop-after SECONDS] [--url-file PATH] [--parameter-sets key-picture|every-slice]
-//       [--aggregate none|zero-latency|max-stap]
+//       [--aggregate none|zero-latency|max-stap] [--even-phases]
 //
 // The numbered patterns show each picture's number as a bar code
 // (picture_number.h), over SMPTE colour bars that scroll by two pixels a
@@ -25,7 +25,11 @@
 // With --file every stream serves the same H.264 byte-stream file in a loop,
 // without encoding: the file is parsed into pictures and timed at --fps, and
 // its start follows its end as if the stream went on, so a file that starts
-// with an IDR picture and its parameter sets loops seamlessly.
+// with an IDR picture and its parameter sets loops seamlessly. A file
+// stream's pictures go out at the phase of its client's PLAY; with
+// --even-phases, stream i sends at (i-1)/N of a frame period on one clock
+// for all streams, whenever its client came, as N independent cameras would
+// (so that every client of a benchmark gets the same phases).
 //
 // The parameter sets go once before every key picture; with
 // --parameter-sets every-slice the payloader repeats them before every slice
@@ -72,6 +76,7 @@ struct Options {
     std::string urlFile;
     std::string parameterSets = "key-picture";
     std::string aggregate = "none";
+    bool evenPhases = false;
 };
 
 Options gOptions;
@@ -85,7 +90,8 @@ bool numbered(const Options& o) { return o.pattern == "numbered" || o.pattern ==
                  "          [--slices N] [--bframes N] [--timestamps-file PATH]\n"
                  "          [--file PATH] [--content-base keep|none]\n"
                  "          [--range SECONDS] [--bye-after SECONDS] [--stop-after SECONDS] [--url-file PATH]\n"
-                 "          [--parameter-sets key-picture|every-slice] [--aggregate none|zero-latency|max-stap]\n",
+                 "          [--parameter-sets key-picture|every-slice] [--aggregate none|zero-latency|max-stap]\n"
+                 "          [--even-phases]\n",
                  prog);
     std::exit(2);
 }
@@ -101,6 +107,10 @@ Options parse_options(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt == "--even-phases") {
+            o.evenPhases = true;
+            continue;
+        }
         if (i + 1 >= argc) usage(argv[0]);
         const char* v = argv[++i];
         if (opt == "--streams") o.streams = number_arg(argv[0], v, 1, 64);
@@ -293,11 +303,51 @@ void send_pictures_as_encoded(GstElement* bin) {
     gst_object_unref(pipeline);
 }
 
+// --- a file stream's phase, whenever its client came ---
+
+// A sink renders a picture at its base time plus the picture's time plus its
+// offset: once the sink plays, the offset moves that sum onto the stream's
+// phase. Pictures are timed from 0 in whole periods, so one offset holds for
+// the rest of the stream.
+GstPadProbeReturn keep_phase(GstPad* pad, GstPadProbeInfo*, gpointer stream) {
+    GstElement* sink = gst_pad_get_parent_element(pad);
+    if (sink == nullptr) return GST_PAD_PROBE_OK;
+    GstPadProbeReturn keep = GST_PAD_PROBE_OK;
+    if (GST_STATE(sink) == GST_STATE_PLAYING) {
+        const gint64 period = static_cast<gint64>(GST_SECOND) / gOptions.fps;
+        const gint64 phase = period * (GPOINTER_TO_INT(stream) - 1) / gOptions.streams;
+        const gint64 base = static_cast<gint64>(gst_element_get_base_time(sink) % static_cast<guint64>(period));
+        g_object_set(G_OBJECT(sink), "ts-offset", ((phase - base) % period + period) % period, nullptr);
+        keep = GST_PAD_PROBE_REMOVE;
+    }
+    gst_object_unref(sink);
+    return keep;
+}
+
+void phase_sink(GstBin*, GstBin*, GstElement* element, gpointer stream) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory == nullptr || std::strcmp(GST_OBJECT_NAME(factory), "multiudpsink") != 0) return;
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    if (pad == nullptr) return;
+    gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      keep_phase, stream, nullptr);
+    gst_object_unref(pad);
+}
+
+void send_at_even_phase(GstElement* bin, int stream) {
+    if (gOptions.file.empty() || !gOptions.evenPhases) return;
+    GstObject* pipeline = gst_element_get_parent(bin);
+    if (pipeline == nullptr) return;
+    g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(phase_sink), GINT_TO_POINTER(stream));
+    gst_object_unref(pipeline);
+}
+
 void on_media_configure(GstRTSPMediaFactory*, GstRTSPMedia* media, gpointer stream) {
     GstElement* bin = gst_rtsp_media_get_element(media);
     send_pictures_as_encoded(bin);
     set_file_location(bin);
     time_file_pictures(bin);
+    send_at_even_phase(bin, GPOINTER_TO_INT(stream));
     number_pictures(bin, GPOINTER_TO_INT(stream));
     GstElement* valve = gOptions.stopAfterSeconds > 0 ? gst_bin_get_by_name(GST_BIN(bin), "gate") : nullptr;
     gst_object_unref(bin);
