@@ -80,14 +80,16 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     }
 }
 
-// Reads a whole YUV4MPEG2 stream of 1920x1080 frames from the FIFO's
-// non-blocking read end `fd` (its writer may not have opened it yet); per
-// frame, the luma at (x, y).
-std::vector<uint8_t> luma_per_frame(int fd, uint32_t x, uint32_t y) {
-    std::string bytes;
+constexpr size_t kFrameBytes = 1920 * 1080 * 3 / 2;
+
+// Reads a YUV4MPEG2 stream of 1920x1080 frames from the FIFO's non-blocking
+// read end `fd` (its writer may not have opened it yet), after the `bytes`
+// already taken, to its end or, given `limit`, up to that many bytes; per
+// frame, the byte at `offset` in the frame.
+std::vector<uint8_t> byte_per_frame(int fd, size_t offset, std::string bytes = {}, size_t limit = SIZE_MAX) {
     char buf[1 << 16];
-    for (int idle_ms = 0; idle_ms < 20000;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+    for (int idle_ms = 0; idle_ms < 20000 && bytes.size() < limit;) {
+        const ssize_t n = read(fd, buf, std::min(sizeof buf, limit - bytes.size()));
         if (n > 0) {
             bytes.append(buf, size_t(n));
             idle_ms = 0;
@@ -98,16 +100,18 @@ std::vector<uint8_t> luma_per_frame(int fd, uint32_t x, uint32_t y) {
             ++idle_ms;
         }
     }
+    if (limit != SIZE_MAX) return {bytes.begin(), bytes.end()};
     std::vector<uint8_t> out;
     size_t at = bytes.find('\n');
-    constexpr size_t kFrameBytes = 1920 * 1080 * 3 / 2;
     while (at != std::string::npos && bytes.compare(at + 1, 6, "FRAME\n") == 0 &&
            bytes.size() >= at + 7 + kFrameBytes) {
-        out.push_back(uint8_t(bytes[at + 7 + size_t(y) * 1920 + x]));
+        out.push_back(uint8_t(bytes[at + 7 + offset]));
         at += 6 + kFrameBytes;
     }
     return out;
 }
+
+std::vector<uint8_t> luma_per_frame(int fd, uint32_t x, uint32_t y) { return byte_per_frame(fd, size_t(y) * 1920 + x); }
 
 TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted) {
     ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
@@ -148,6 +152,52 @@ TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted)
     EXPECT_GT(device.stream_dropped, 0u);
     EXPECT_EQ(device.stream_written, frames.size());
     EXPECT_EQ(device.stream_written + device.stream_dropped, uint64_t(kFrames)) << "every frame written or counted";
+}
+
+// The writer hands the FIFO a frame's memory rather than a copy, and the
+// compositor draws later frames into memory an earlier frame used: the part
+// of a frame that waits in the FIFO must keep what the frame showed.
+TEST_F(Y4mOutput, AFrameWaitingInTheFifoKeepsItsPictureWhileLaterFramesAreDrawn) {
+    ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
+    const int reader = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x000000);
+    output_test::start_window(0, {0, 0, 960, 1080});  // drawn into the frame, not the whole frame
+
+    // Frame i is red level 40 * (i + 1) in the window. The reader takes the
+    // first frame but its last 256 KiB (red shows in the V plane, the last
+    // 518,400 bytes), and nothing more while the later frames are drawn.
+    constexpr int kFrames = 5;
+    constexpr size_t kV = 1920 * 1080 + 960 * 540;
+    constexpr size_t kLeft = 256 << 10, kOffset = kFrameBytes - 960 + 100;  // V, last row, in the window
+    std::vector<uint8_t> v_of_frame;
+    std::string taken;
+    for (int i = 0; i < kFrames; ++i) {
+        const uint8_t red = uint8_t(40 * (i + 1));
+        v_of_frame.push_back(output_test::yuv({red, 0, 0}).v);
+        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(960, 1080, red, 0, 0));
+        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+        if (i > 0) continue;
+        const std::string header = "YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\nFRAME\n";
+        const std::vector<uint8_t> head = byte_per_frame(reader, 0, {}, header.size() + kFrameBytes - kLeft);
+        taken.assign(head.begin(), head.end());
+        ASSERT_EQ(taken.size(), header.size() + kFrameBytes - kLeft);
+        for (int ms = 0; mpi_test::vo_device(0).stream_written < 1 && ms < 20000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(mpi_test::vo_device(0).stream_written, 1u) << "the first frame is in the FIFO";
+    }
+    std::vector<uint8_t> got;
+    std::thread read_all([&] { got = byte_per_frame(reader, kOffset, taken); });
+    ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
+    read_all.join();
+    close(reader);
+
+    static_assert(kOffset >= kV && kOffset >= kFrameBytes - kLeft);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], v_of_frame[0]) << "the first frame's waiting part as it was composed";
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_NE(std::find(v_of_frame.begin(), v_of_frame.end(), got[i]), v_of_frame.end())
+            << "frame " << i << " shows V " << int(got[i]) << ", no composed frame's";
 }
 
 TEST_F(Y4mOutput, AClockCatchingUpWritesEveryMissedFrame) {

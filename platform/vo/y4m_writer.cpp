@@ -5,6 +5,8 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -96,14 +98,26 @@ int Y4mWriter::open_output() {
     }
 }
 
+// Into a pipe the pages themselves go (no copy), else a gathered write. A
+// pipe that cannot take pages is written to from then on.
+ssize_t Y4mWriter::send(int fd, const iovec* iov, int count) {
+    if (splice_) {
+        const ssize_t n = ::vmsplice(fd, iov, size_t(count), SPLICE_F_NONBLOCK);
+        if (n >= 0 || (errno != EINVAL && errno != EBADF && errno != ENOSYS)) return n;
+        splice_ = false;
+    }
+    return ::writev(fd, iov, count);
+}
+
 // Writes all of `iov` (gathered writes of up to IOV_MAX pieces) unless the
 // reader goes away, or stalls while closing. A reader that keeps pace takes
 // a frame in one call; a full FIFO is waited for and the rest written.
 bool Y4mWriter::write_all(int fd, iovec* iov, int count) {
     int stalled_ms = 0;
     while (count > 0) {
-        const ssize_t n = ::writev(fd, iov, std::min(count, IOV_MAX));
+        const ssize_t n = send(fd, iov, std::min(count, IOV_MAX));
         if (n > 0) {
+            sent_ += uint64_t(n);
             size_t left = size_t(n);
             while (count > 0 && left >= iov->iov_len) {
                 left -= iov->iov_len;
@@ -148,6 +162,32 @@ bool Y4mWriter::write_frame(int fd, const Picture& f, uint32_t copies) {
     return true;
 }
 
+// Lets go of the spliced frames the reader has taken in full: all but the
+// bytes still in the pipe.
+void Y4mWriter::release_taken(int fd) {
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) {
+        splice_ = false;  // what is read is unknown: splice no more, hold what is there
+        return;
+    }
+    const uint64_t taken = sent_ - uint64_t(unread);
+    while (!spliced_.empty() && spliced_.front().end <= taken) spliced_.pop_front();
+}
+
+// Before the output closes, the reader takes what was spliced, unless it
+// takes nothing for a while.
+void Y4mWriter::wait_until_taken(int fd) {
+    int idle_ms = 0;
+    uint64_t held = spliced_.size();
+    while (!spliced_.empty() && idle_ms < kStalledCloseMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs / 4));
+        release_taken(fd);
+        idle_ms = spliced_.size() < held ? 0 : idle_ms + kPollMs / 4;
+        held = spliced_.size();
+    }
+    spliced_.clear();
+}
+
 void Y4mWriter::run() {
     pthread_setname_np(pthread_self(), "vo-y4m");
     // A reader that goes away makes writes fail with EPIPE instead of a signal.
@@ -163,6 +203,8 @@ void Y4mWriter::run() {
     if (fd >= 0) widen_pipe(fd, size_t(width_) * height_ * 3 / 2 + sizeof "FRAME\n");
     iovec head{header, size_t(n)};
     bool ok = fd >= 0 && write_all(fd, &head, 1);
+    struct stat st {};
+    splice_ = ok && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     for (;;) {
         Queued next;
         {
@@ -172,8 +214,13 @@ void Y4mWriter::run() {
             next = std::move(queue_.front());
             queue_.pop_front();
         }
-        if (ok) ok = write_frame(fd, *next.frame, next.copies);
+        if (!ok) continue;
+        ok = write_frame(fd, *next.frame, next.copies);
+        if (splice_) spliced_.push_back({std::move(next.frame), sent_});
+        if (!spliced_.empty()) release_taken(fd);
     }
+    if (ok) wait_until_taken(fd);
+    spliced_.clear();
     if (fd >= 0) ::close(fd);
 }
 

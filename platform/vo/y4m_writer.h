@@ -1,7 +1,10 @@
 // Writes composed pictures as a YUV4MPEG2 stream (4:2:0) to a file or a FIFO,
 // on a thread of its own so that a slow or absent reader never holds up the
 // output. A FIFO is opened once a reader is there; its buffer is made to hold
-// a whole frame, and every frame goes out in one gathered write.
+// a whole frame, and every frame goes out in one gathered write. Into a FIFO
+// the frame's pages are spliced rather than copied: a frame is then held
+// until the reader has taken all of it, so that its memory is not drawn into
+// meanwhile.
 #pragma once
 
 #include <atomic>
@@ -45,8 +48,11 @@ public:
 private:
     void run();
     int open_output();
+    ssize_t send(int fd, const iovec* iov, int count);
     bool write_all(int fd, iovec* iov, int count);
     bool write_frame(int fd, const Picture& frame, uint32_t copies);
+    void release_taken(int fd);
+    void wait_until_taken(int fd);
 
     struct Queued {
         PictureRef frame;
@@ -61,6 +67,15 @@ private:
     bool closing_ = false;
     std::atomic<uint64_t> written_{0};
     std::atomic<uint64_t> dropped_{0};
+    // Splicing, and the spliced frames the reader has not taken in full,
+    // each with the stream offset where it ends (writer thread only).
+    struct Spliced {
+        PictureRef frame;
+        uint64_t end;
+    };
+    bool splice_ = false;
+    uint64_t sent_ = 0;
+    std::deque<Spliced> spliced_;
     std::thread thread_;
 };
 
