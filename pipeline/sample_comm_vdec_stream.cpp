@@ -40,24 +40,26 @@ RingView look_at(message_info* msg, int k) {
 // Paused, the thread reads nothing. It looks at its control word again after
 // a second, or as soon as the word changes.
 void wait_while_paused(const VDEC_THREAD_PARAM_S* p) {
-    const uint32_t bell = ringBellCount(p->s32ChnId);
+    const RingBellCount bell = ringBellCount(p->s32ChnId);
     if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_PAUSE) return;
-    ringBellWait(p->s32ChnId, bell, RingClock::now() + std::chrono::seconds(1));
+    ringBellWait(p->s32ChnId, bell, false, RingClock::now() + std::chrono::seconds(1));
 }
 
 // Sleeps until the unit at the read index is worth a cut: the intake wakes
-// the thread with every write. False as soon as the control word asks for
+// the thread when it marks where a unit ends, and with every write while its
+// stream marks no ends. False as soon as the control word asks for
 // anything but running.
 bool wait_for_unit(const VDEC_THREAD_PARAM_S* p, UnitWait& wait, RingView* view) {
     const int k = p->s32ChnId;
     for (;;) {
-        const uint32_t bell = ringBellCount(k);
+        const RingBellCount bell = ringBellCount(k);
         if (VDEC_GetThreadCtrl(p) != THREAD_CTRL_START) return false;
         pthread_mutex_lock(&mutex);
         *view = look_at(p->msg, k);
         pthread_mutex_unlock(&mutex);
         if (wait.worthCutting(view->look, RingClock::now())) return true;
-        ringBellWait(k, bell, wait.deadline(view->look));
+        const RingClock::time_point now = RingClock::now();
+        ringBellWait(k, bell, wait.wantsWrites(now), wait.deadline(view->look));
     }
 }
 

@@ -1,6 +1,10 @@
 #include "vdec_unit_wait.h"
 
+#include <algorithm>
+
 void UnitWait::note(const RingLook& look, RingClock::time_point now) {
+    if (look.generation != generation_) lastMark_.reset();  // a new stream may mark no ends
+    if (look.whole > 0 && (!seen_ || look.whole != whole_)) lastMark_ = now;
     if (!seen_ || look.generation != generation_) {  // a new unit, or the ring was emptied
         seen_ = true;
         wantedBytes_ = kMinAvailable;
@@ -33,7 +37,11 @@ void UnitWait::keepWaiting(const RingLook& look) {
 
 void UnitWait::unitDone() { seen_ = false; }
 
+bool UnitWait::wantsWrites(RingClock::time_point now) const { return !lastMark_ || now - *lastMark_ >= kSilence; }
+
 RingClock::time_point UnitWait::deadline(const RingLook& look) const {
-    if (look.available == 0) return RingClock::time_point::max();
-    return lastNews_ + kSilence;
+    // Writes stop being slept through once no end has been marked for kSilence.
+    const RingClock::time_point marks_stale = lastMark_ ? *lastMark_ + kSilence : RingClock::time_point::max();
+    if (look.available == 0) return marks_stale;
+    return std::min(lastNews_ + kSilence, marks_stale);
 }

@@ -6,11 +6,14 @@
 // not ended waits for more than it saw, or for a new marked end. Every such
 // wait is bounded: once the writer has been refused a unit (the picture can
 // no longer end in this ring), or once nothing new has come for a while (the
-// source fell silent), the unit goes as it is.
+// source fell silent), the unit goes as it is. While the intake marks where
+// units end, a unit written without a mark changes nothing a cut would do,
+// and the thread sleeps through it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "ring_bell.h"
 
@@ -39,6 +42,9 @@ public:
     void keepWaiting(const RingLook& look);
     // The unit was consumed: the next one starts afresh.
     void unitDone();
+    // Whether a unit written is news: not while ends are marked (one was
+    // within kSilence), since a picture is then cut at its marked end.
+    bool wantsWrites(RingClock::time_point now) const;
     // Until when the thread may sleep unless its bell rings.
     RingClock::time_point deadline(const RingLook& look) const;
 
@@ -51,4 +57,5 @@ private:
     uint32_t droppedAtStart_ = 0;     // the writer's refusals when the wait began
     uint32_t written_ = 0, whole_ = 0, generation_ = 0;  // as last seen
     RingClock::time_point lastNews_{};  // when the ring last changed
+    std::optional<RingClock::time_point> lastMark_;  // when a new marked end was last seen
 };

@@ -10,14 +10,15 @@ namespace {
 struct Bell {
     std::mutex lock;  // never held while `mutex` is taken
     std::condition_variable rung;
-    uint32_t count = 0;
+    RingBellCount count;
+    bool reader_wants_writes = false;  // while its reader sleeps
 };
 
 Bell g_bells[RING_COUNT];
 
 }  // namespace
 
-uint32_t ringBellCount(int k) {
+RingBellCount ringBellCount(int k) {
     Bell& b = g_bells[k];
     std::lock_guard<std::mutex> l(b.lock);
     return b.count;
@@ -27,18 +28,30 @@ void ringBellRing(int k) {
     Bell& b = g_bells[k];
     {
         std::lock_guard<std::mutex> l(b.lock);
-        ++b.count;
+        ++b.count.news;
     }
     b.rung.notify_all();
 }
 
-void ringBellWait(int k, uint32_t count, RingClock::time_point deadline) {
+void ringBellWrite(int k) {
+    Bell& b = g_bells[k];
+    {
+        std::lock_guard<std::mutex> l(b.lock);
+        ++b.count.writes;
+        if (!b.reader_wants_writes) return;
+    }
+    b.rung.notify_all();
+}
+
+void ringBellWait(int k, RingBellCount count, bool writes, RingClock::time_point deadline) {
     Bell& b = g_bells[k];
     std::unique_lock<std::mutex> l(b.lock);
-    const auto rung = [&] { return b.count != count; };
+    const auto rung = [&] { return b.count.news != count.news || (writes && b.count.writes != count.writes); };
+    b.reader_wants_writes = writes;
     if (deadline == RingClock::time_point::max()) {
         b.rung.wait(l, rung);
     } else {
         b.rung.wait_until(l, deadline, rung);
     }
+    b.reader_wants_writes = false;
 }

@@ -94,7 +94,7 @@ int readDataToBuff(int len, unsigned char* buff, unsigned char* data, unsigned i
     const int a = indexAdd(static_cast<int>(w), sizeof kStartCode);
     std::memcpy(buff + a, data, static_cast<size_t>(len));
     msg->writerindex[k] = static_cast<uint32_t>(indexAdd(a, len));
-    ringBellRing(k);
+    ringBellWrite(k);
     return 0;
 }
 

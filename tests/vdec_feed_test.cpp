@@ -191,7 +191,7 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
         Ring::Lock l;
         std::memcpy(msg_->buff[0], bytes.data(), 999);
         msg_->writerindex[0] = 999;
-        ringBellRing(0);  // as the intake's writes do
+        ringBellWrite(0);  // as the intake's writes do
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(sends().empty());
@@ -200,7 +200,7 @@ TEST_F(VdecFeed, CutsOnlyOnceAThousandBytesWait) {
         Ring::Lock l;
         msg_->buff[0][999] = bytes[999];
         msg_->writerindex[0] = 1000;
-        ringBellRing(0);
+        ringBellWrite(0);
     }
     ASSERT_TRUE(eventually([&] { return ring.reader() == 991; }));
     ASSERT_EQ(sends().size(), 1u);

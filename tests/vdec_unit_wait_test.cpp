@@ -87,4 +87,28 @@ TEST(UnitWait, SleepsUntilTheSilenceEndsOrWithoutLimitWhenNothingWaits) {
     EXPECT_EQ(wait.deadline(bytes(400)), start + 10ms + UnitWait::kSilence);
 }
 
+// While the intake marks where units end, a write alone changes nothing a
+// cut would do: the thread sleeps through writes, but never longer than a
+// silence after the last mark, and a stream that stops marking (or a new
+// stream in an emptied ring) wakes it with every write again.
+TEST(UnitWait, SleepsThroughWritesOnlyWhileEndsAreMarked) {
+    const RingClock::time_point start{};
+    UnitWait wait;
+    wait.worthCutting(bytes(0), start);
+    EXPECT_TRUE(wait.wantsWrites(start)) << "no end marked yet";
+    ASSERT_TRUE(wait.worthCutting(bytes(300, 300), start + 1ms));
+    wait.unitDone();
+    EXPECT_FALSE(wait.worthCutting(bytes(0), start + 2ms));
+    EXPECT_FALSE(wait.wantsWrites(start + 2ms)) << "an end was marked 1 ms ago";
+    EXPECT_EQ(wait.deadline(bytes(0)), start + 1ms + UnitWait::kSilence) << "an empty ring, yet a bounded sleep";
+    EXPECT_FALSE(wait.worthCutting(bytes(400), start + 500ms));
+    EXPECT_EQ(wait.deadline(bytes(400)), start + 1ms + UnitWait::kSilence) << "the marks' silence ends first";
+    EXPECT_TRUE(wait.wantsWrites(start + 1ms + UnitWait::kSilence)) << "no end marked for a silence";
+
+    ASSERT_TRUE(wait.worthCutting(bytes(700, 700), start + 2s));
+    EXPECT_FALSE(wait.wantsWrites(start + 2s));
+    wait.worthCutting(bytes(0, 0, 0, 1), start + 2s + 1ms);
+    EXPECT_TRUE(wait.wantsWrites(start + 2s + 1ms)) << "the ring was emptied: a new stream";
+}
+
 }  // namespace
