@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "ring_bell.h"
 #include "sample_comm_vdec.h"
@@ -154,6 +155,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
     // Set when the last unit sent ended at a lap's end before its picture
     // did: the ring's generation then (emptying the ring starts a new one).
     std::optional<uint32_t> cut_picture_generation;
+    RingClock::time_point pause_until{};  // no unit goes before it
     while (VDEC_GetThreadCtrl(p) != THREAD_CTRL_STOP) {
         if (VDEC_GetThreadCtrl(p) == THREAD_CTRL_PAUSE) {
             wait_while_paused(p);
@@ -161,6 +163,13 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
         }
         RingView view;
         if (!wait_for_unit(p, wait, &view)) continue;
+        // The pause after a unit sent is taken only when the next is ready
+        // within it: a thread that slept through it would wake for nothing
+        // once per picture, beside the decoder it just fed.
+        if (RingClock::now() < pause_until) {
+            std::this_thread::sleep_until(pause_until);
+            continue;  // look again after the pause
+        }
 
         const bool rest = cut_picture_generation == view.look.generation;
         const VDEC_UNIT_CUT_S unit = next_unit(p, view, rest, wait.mayGoAsItIs(view.look, RingClock::now()));
@@ -189,7 +198,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
             consume(p, view, unit.s32Len);
         }
         pts += p->u64PtsIncrease;
-        usleep(static_cast<useconds_t>(p->s32IntervalTime));
+        pause_until = RingClock::now() + std::chrono::microseconds(p->s32IntervalTime);
     }
 
     VDEC_STREAM_S end_of_stream = {};
