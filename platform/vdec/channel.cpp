@@ -246,8 +246,13 @@ HI_S32 Channel::send(const VDEC_STREAM_S& stream, HI_S32 milli_sec) {
     if (!woken) return HI_ERR_VDEC_BUF_FULL;
 
     Packet packet;
+    if (!spare_bytes_.empty()) {
+        packet.bytes = std::move(spare_bytes_.back());
+        spare_bytes_.pop_back();
+    }
     packet.bytes.resize(len + kInputPadding);
     if (len) std::memcpy(packet.bytes.data(), stream.pu8Addr, len);
+    std::memset(packet.bytes.data() + len, 0, kInputPadding);
     packet.size = len;
     packet.pts = stream.u64PTS;
     packet.end_of_frame = stream.bEndOfFrame;

@@ -27,6 +27,7 @@ class Channel : public core::WorkerChannel {
 public:
     // The most packets queued at once, whatever their size.
     static constexpr uint32_t kMaxQueuedPackets = 1024;
+    static constexpr size_t kSparePackets = 4;
 
     using WorkerChannel::WorkerChannel;
 
@@ -115,6 +116,10 @@ private:
     std::vector<bool> buffer_busy_;
 
     std::deque<Packet> input_;
+    // Stream memory of packets decoded, for later packets: a picture's worth
+    // allocated and freed on two threads would make the allocator hand pages
+    // back and forth with the kernel, once a picture.
+    std::vector<std::vector<uint8_t>> spare_bytes_;
     uint64_t left_bytes_ = 0;    // queued and in decoding
     uint32_t left_packets_ = 0;
     std::deque<HeldFrame> ready_;

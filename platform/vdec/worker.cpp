@@ -93,6 +93,7 @@ void Channel::decode_packet(Packet& packet, Codec& codec, FrameConverter& conver
         errors_.s32StreamUnsprt += errors.unsupported;
         left_bytes_ -= packet.size;
         --left_packets_;
+        if (spare_bytes_.size() < kSparePackets) spare_bytes_.push_back(std::move(packet.bytes));
     }
     space_cv_.notify_all();
 }
