@@ -44,16 +44,24 @@ uintptr_t page_ceil(uintptr_t a) {
     return (a + page - 1) & ~(page - 1);
 }
 
-// Gives the whole pages of ring bytes [r, end), just read, back to the
+// Read bytes go back to the system in batches of at least this many: each
+// giving back interrupts every processor the program runs on.
+constexpr uint32_t kReleaseBatch = 256u << 10;
+
+// Per ring, where the bytes read but not yet given back begin.
+uint32_t g_held_from[RING_COUNT];
+
+// Gives the whole pages of ring bytes [from, end), read, back to the
 // system, so that a ring holds memory only for what it has not yet read; the
 // writer's next lap gets fresh pages. A page is given back only when every
-// byte of it has been read or lies outside the ring: in a wrapped ring the
-// writer's next lap may already reach into the page holding r. The caller
-// holds `mutex`, so the writer is not writing meanwhile.
-void release_read(message_info* msg, int k, uint32_t r, uint32_t end) {
+// byte of it has been read or lies outside the ring: in a wrapped ring (the
+// writer below the read index r) the writer's next lap may already reach
+// into the pages read. The caller holds `mutex`, so the writer is not
+// writing meanwhile.
+void release_read(message_info* msg, int k, uint32_t from_index, uint32_t r, uint32_t end) {
     const uintptr_t base = reinterpret_cast<uintptr_t>(msg->buff[k]);
     const uint32_t w = msg->writerindex[k];
-    uintptr_t from = std::max(page_floor(base + r), page_ceil(base));
+    uintptr_t from = std::max(page_floor(base + from_index), page_ceil(base));
     if (w < r) from = std::max(from, page_ceil(base + w));
     const uintptr_t to = page_floor(base + end);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
@@ -99,6 +107,7 @@ int readDataToBuff(int len, unsigned char* buff, unsigned char* data, unsigned i
 }
 
 void ringMarkUnitEnd(message_info* msg, int k) {
+    if (msg->unitend[k] == msg->writerindex[k]) return;  // marked already: no news
     msg->unitend[k] = msg->writerindex[k];
     ringBellRing(k);
 }
@@ -108,6 +117,7 @@ void ringReset(message_info* msg, int k) {
     msg->readerindex[k] = 0;
     msg->writerindex[k] = 0;
     msg->unitend[k] = 0;
+    g_held_from[k] = 0;
     ++msg->generation[k];
     if (had_data) ringBellRing(k);  // an empty ring has no reader in the middle of a unit
 }
@@ -137,9 +147,17 @@ void ringConsume(message_info* msg, int k, uint32_t n) {
         msg->writerindex[k] = 0;
         msg->unitend[k] = 0;  // the lap's units end at its end mark anyway
     }
-    release_read(msg, k, r, r + n);
-    msg->readerindex[k] = static_cast<uint32_t>(indexAdd(static_cast<int>(r), static_cast<int>(n)));
-    if (msg->readerindex[k] >= msg->buffend[k]) msg->readerindex[k] = 0;
+    uint32_t next = static_cast<uint32_t>(indexAdd(static_cast<int>(r), static_cast<int>(n)));
+    if (next >= msg->buffend[k]) next = 0;
+    // The read bytes from where the held ones begin, up to the lap's end
+    // when the reader starts the next lap.
+    uint32_t& held = g_held_from[k];
+    if (held > r) held = r;  // the ring was emptied, or its indices set, since
+    if (next == 0 || r + n - held >= kReleaseBatch) {
+        release_read(msg, k, held, r, r + n);
+        held = next;
+    }
+    msg->readerindex[k] = next;
 }
 
 void ringInitAll(message_info* msg) {
@@ -151,5 +169,6 @@ void ringInitAll(message_info* msg) {
         msg->dropped[k] = 0;
         msg->unitend[k] = 0;
         msg->drop_reported[k] = 0;
+        g_held_from[k] = 0;
     }
 }

@@ -270,10 +270,10 @@ TEST(RingReader, GivesBackReadPagesAndKeepsEveryUnreadByte) {
         bool from_page = false;  // read and write count from the first page boundary past 81920
     };
     const Case cases[] = {
-        {"same lap, from the ring's first byte", 0, 60000, 24883200, 30000},
-        {"same lap, from inside a page", 10100, 60000, 24883200, 30000},
-        {"wrapped: the next lap reaches into the page of the read index", 2000, 1000, 20000000, 30000, true},
-        {"wrapped, up to the end mark", 19970000, 81950, 20000000, 30000},
+        {"same lap, from the ring's first byte", 0, 400000, 24883200, 300000},
+        {"same lap, from inside a page", 10100, 400000, 24883200, 300000},
+        {"wrapped: the next lap reaches into the page of the read index", 2000, 1000, 20000000, 300000, true},
+        {"wrapped, up to the end mark (however little is read)", 19970000, 81950, 20000000, 30000},
     };
     constexpr int k = 3;
     for (Case c : cases) {
@@ -303,6 +303,27 @@ TEST(RingReader, GivesBackReadPagesAndKeepsEveryUnreadByte) {
         EXPECT_GE(zeros, c.consumed - 2 * 4096u);
         EXPECT_TRUE(r.canary_intact());
     }
+}
+
+// Giving memory back interrupts every processor the program runs on, so read
+// bytes are given back in batches: a few pictures' worth is held until more
+// than 256 KiB have been read, or the lap ends.
+TEST(RingReader, GivesBackReadPagesInBatches) {
+    constexpr int k = 4;
+    Record r;
+    uint8_t* ring = r.msg->buff[k];
+    std::memset(ring, 0x5A, 1 << 20);
+    ringReset(r.msg, k);
+    r.msg->writerindex[k] = 1 << 20;
+    const auto zeros = [&](uint32_t from, uint32_t to) {
+        return uint32_t(std::count(ring + from, ring + to, uint8_t(0)));
+    };
+    for (int i = 0; i < 8; ++i) ringConsume(r.msg, k, 30000);
+    EXPECT_EQ(zeros(0, 240000), 0u) << "240,000 bytes read: all still held";
+    ringConsume(r.msg, k, 30000);
+    EXPECT_GE(zeros(0, 270000), 270000u - 2 * 4096) << "past 256 KiB: the whole pages read given back";
+    EXPECT_EQ(zeros(270000, 1 << 20), 0u) << "nothing unread";
+    EXPECT_TRUE(r.canary_intact());
 }
 
 }  // namespace
