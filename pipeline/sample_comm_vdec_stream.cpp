@@ -60,7 +60,7 @@ bool wait_for_unit(const VDEC_THREAD_PARAM_S* p, UnitWait& wait, RingView* view)
         pthread_mutex_unlock(&mutex);
         if (wait.worthCutting(view->look, RingClock::now())) return true;
         const RingClock::time_point now = RingClock::now();
-        ringBellWait(k, bell, wait.wantsWrites(now), wait.deadline(view->look));
+        ringBellWait(k, bell, wait.wantsWrites(now), wait.deadline(view->look, now));
     }
 }
 

@@ -39,9 +39,10 @@ void UnitWait::unitDone() { seen_ = false; }
 
 bool UnitWait::wantsWrites(RingClock::time_point now) const { return !lastMark_ || now - *lastMark_ >= kSilence; }
 
-RingClock::time_point UnitWait::deadline(const RingLook& look) const {
-    // Writes stop being slept through once no end has been marked for kSilence.
-    const RingClock::time_point marks_stale = lastMark_ ? *lastMark_ + kSilence : RingClock::time_point::max();
-    if (look.available == 0) return marks_stale;
-    return std::min(lastNews_ + kSilence, marks_stale);
+RingClock::time_point UnitWait::deadline(const RingLook& look, RingClock::time_point now) const {
+    // While writes are slept through, only until no end has been marked for kSilence.
+    const RingClock::time_point writes_matter =
+        wantsWrites(now) ? RingClock::time_point::max() : *lastMark_ + kSilence;
+    if (look.available == 0) return writes_matter;
+    return std::min(lastNews_ + kSilence, writes_matter);
 }

@@ -45,8 +45,9 @@ public:
     // Whether a unit written is news: not while ends are marked (one was
     // within kSilence), since a picture is then cut at its marked end.
     bool wantsWrites(RingClock::time_point now) const;
-    // Until when the thread may sleep unless its bell rings.
-    RingClock::time_point deadline(const RingLook& look) const;
+    // Until when the thread may sleep unless its bell rings (always later
+    // than `now`, or without limit).
+    RingClock::time_point deadline(const RingLook& look, RingClock::time_point now) const;
 
 private:
     void note(const RingLook& look, RingClock::time_point now);

@@ -82,9 +82,9 @@ TEST(UnitWait, SleepsUntilTheSilenceEndsOrWithoutLimitWhenNothingWaits) {
     const RingClock::time_point start{};
     UnitWait wait;
     EXPECT_FALSE(wait.worthCutting(bytes(0), start));
-    EXPECT_EQ(wait.deadline(bytes(0)), RingClock::time_point::max());
+    EXPECT_EQ(wait.deadline(bytes(0), start), RingClock::time_point::max());
     EXPECT_FALSE(wait.worthCutting(bytes(400), start + 10ms));
-    EXPECT_EQ(wait.deadline(bytes(400)), start + 10ms + UnitWait::kSilence);
+    EXPECT_EQ(wait.deadline(bytes(400), start + 10ms), start + 10ms + UnitWait::kSilence);
 }
 
 // While the intake marks where units end, a write alone changes nothing a
@@ -100,10 +100,14 @@ TEST(UnitWait, SleepsThroughWritesOnlyWhileEndsAreMarked) {
     wait.unitDone();
     EXPECT_FALSE(wait.worthCutting(bytes(0), start + 2ms));
     EXPECT_FALSE(wait.wantsWrites(start + 2ms)) << "an end was marked 1 ms ago";
-    EXPECT_EQ(wait.deadline(bytes(0)), start + 1ms + UnitWait::kSilence) << "an empty ring, yet a bounded sleep";
+    EXPECT_EQ(wait.deadline(bytes(0), start + 2ms), start + 1ms + UnitWait::kSilence) << "an empty ring, yet a bounded sleep";
     EXPECT_FALSE(wait.worthCutting(bytes(400), start + 500ms));
-    EXPECT_EQ(wait.deadline(bytes(400)), start + 1ms + UnitWait::kSilence) << "the marks' silence ends first";
+    EXPECT_EQ(wait.deadline(bytes(400), start + 500ms), start + 1ms + UnitWait::kSilence)
+        << "the marks' silence ends first";
     EXPECT_TRUE(wait.wantsWrites(start + 1ms + UnitWait::kSilence)) << "no end marked for a silence";
+    EXPECT_FALSE(wait.worthCutting(bytes(0), start + 1ms + UnitWait::kSilence));
+    EXPECT_EQ(wait.deadline(bytes(0), start + 1ms + UnitWait::kSilence), RingClock::time_point::max())
+        << "a source gone silent: the empty ring is slept at without limit, never spun on";
 
     ASSERT_TRUE(wait.worthCutting(bytes(700, 700), start + 2s));
     EXPECT_FALSE(wait.wantsWrites(start + 2s));
