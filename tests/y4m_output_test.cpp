@@ -200,6 +200,34 @@ TEST_F(Y4mOutput, AFrameWaitingInTheFifoKeepsItsPictureWhileLaterFramesAreDrawn)
             << "frame " << i << " shows V " << int(got[i]) << ", no composed frame's";
 }
 
+// A plain file takes the frames as copies, every frame whole.
+TEST_F(Y4mOutput, FramesWrittenIntoAFileAreWholeAndInOrder) {
+    const std::string file = dir_.file("hdmi_file.y4m");
+    ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", file.c_str(), 1), 0);
+    output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x000000);
+    output_test::start_window(0, {0, 0, 960, 1080});
+    constexpr int kFrames = 3;
+    std::vector<uint8_t> luma_of_frame;
+    for (int i = 0; i < kFrames; ++i) {
+        const uint8_t grey = uint8_t(60 * (i + 1));
+        luma_of_frame.push_back(output_test::yuv({grey, grey, grey}).y);
+        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(960, 1080, grey, grey, grey));
+        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+        for (int ms = 0; mpi_test::vo_device(0).stream_written < uint64_t(i + 1) && ms < 20000; ++ms)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
+
+    const int fd = open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::vector<uint8_t> got = luma_per_frame(fd, 480, 540);
+    close(fd);
+    EXPECT_EQ(got, luma_of_frame);
+    EXPECT_EQ(std::filesystem::file_size(file), std::string("YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg "
+                                                            "XCOLORRANGE=LIMITED\n").size() +
+                                                    kFrames * (6 + kFrameBytes));
+}
+
 TEST_F(Y4mOutput, AClockCatchingUpWritesEveryMissedFrame) {
     mpi_test::vo_hold_clock(false);
     mpi_test::vo_virtual_clock(true);
