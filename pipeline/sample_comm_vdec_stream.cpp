@@ -58,8 +58,8 @@ bool wait_for_unit(const VDEC_THREAD_PARAM_S* p, UnitWait& wait, RingView* view)
         pthread_mutex_lock(&mutex);
         *view = look_at(p->msg, k);
         pthread_mutex_unlock(&mutex);
-        if (wait.worthCutting(view->look, RingClock::now())) return true;
         const RingClock::time_point now = RingClock::now();
+        if (wait.worthCutting(view->look, now)) return true;
         ringBellWait(k, bell, wait.wantsWrites(now), wait.deadline(view->look, now));
     }
 }

@@ -41,6 +41,21 @@ protected:
     std::string fifo_;
 };
 
+const std::string kStreamHeader = "YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n";
+
+// Composes a frame with window 0 showing a picture of colour `c`, `width`
+// wide and the height of the frame.
+bool compose_solid(uint32_t width, output_test::Rgb c) {
+    mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(width, 1080, c.r, c.g, c.b));
+    return mpi_test::vo_compose_now(0) != nullptr;
+}
+
+// Waits until the writer has written `frames` frames (a reader taking them).
+void wait_written(uint64_t frames) {
+    for (int ms = 0; mpi_test::vo_device(0).stream_written < frames && ms < 20000; ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     ASSERT_EQ(setenv("MOSARO_HDMI_Y4M", fifo_.c_str(), 1), 0);
     output_test::start_device_and_layer(VO_OUTPUT_1080P30, 0x0000FF);
@@ -57,9 +72,7 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFifoDecodeWithFfmpeg) {
     for (int i = 0; i < kFrames; ++i) {
         ASSERT_TRUE(mpi_test::vo_compose_now(0));
         // A reader that keeps pace gets every frame: wait until it has this one.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (mpi_test::vo_device(0).stream_written < uint64_t(i + 1) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        wait_written(uint64_t(i + 1));
     }
     ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
 
@@ -126,8 +139,7 @@ TEST_F(Y4mOutput, AReaderThatFellBehindGetsTheNewestFramesAndTheDropsAreCounted)
     for (int i = 0; i < kFrames; ++i) {
         const uint8_t grey = uint8_t(10 * (i + 1));
         luma_of_frame.push_back(output_test::yuv({grey, grey, grey}).y);
-        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(1920, 1080, grey, grey, grey));
-        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+        ASSERT_TRUE(compose_solid(1920, {grey, grey, grey}));
     }
     // Now the reader catches up, while the output closes.
     std::vector<uint8_t> got;
@@ -173,17 +185,15 @@ TEST_F(Y4mOutput, AFrameWaitingInTheFifoKeepsItsPictureWhileLaterFramesAreDrawn)
     std::vector<uint8_t> v_of_frame;
     std::string taken;
     for (int i = 0; i < kFrames; ++i) {
-        const uint8_t red = uint8_t(40 * (i + 1));
-        v_of_frame.push_back(output_test::yuv({red, 0, 0}).v);
-        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(960, 1080, red, 0, 0));
-        ASSERT_TRUE(mpi_test::vo_compose_now(0));
+        const output_test::Rgb red{uint8_t(40 * (i + 1)), 0, 0};
+        v_of_frame.push_back(output_test::yuv(red).v);
+        ASSERT_TRUE(compose_solid(960, red));
         if (i > 0) continue;
-        const std::string header = "YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\nFRAME\n";
-        const std::vector<uint8_t> head = byte_per_frame(reader, 0, {}, header.size() + kFrameBytes - kLeft);
+        const size_t head_bytes = kStreamHeader.size() + 6 + kFrameBytes - kLeft;  // "FRAME\n" and the frame
+        const std::vector<uint8_t> head = byte_per_frame(reader, 0, {}, head_bytes);
         taken.assign(head.begin(), head.end());
-        ASSERT_EQ(taken.size(), header.size() + kFrameBytes - kLeft);
-        for (int ms = 0; mpi_test::vo_device(0).stream_written < 1 && ms < 20000; ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(taken.size(), head_bytes);
+        wait_written(1);
         ASSERT_EQ(mpi_test::vo_device(0).stream_written, 1u) << "the first frame is in the FIFO";
     }
     std::vector<uint8_t> got;
@@ -211,10 +221,8 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFileAreWholeAndInOrder) {
     for (int i = 0; i < kFrames; ++i) {
         const uint8_t grey = uint8_t(60 * (i + 1));
         luma_of_frame.push_back(output_test::yuv({grey, grey, grey}).y);
-        mpi_test::inject_into({HI_ID_VO, 0, 0}, mpi_test::solid(960, 1080, grey, grey, grey));
-        ASSERT_TRUE(mpi_test::vo_compose_now(0));
-        for (int ms = 0; mpi_test::vo_device(0).stream_written < uint64_t(i + 1) && ms < 20000; ++ms)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(compose_solid(960, {grey, grey, grey}));
+        wait_written(uint64_t(i + 1));
     }
     ASSERT_EQ(HI_MPI_VO_Disable(0), HI_SUCCESS);  // finishes the stream and closes it
 
@@ -223,9 +231,7 @@ TEST_F(Y4mOutput, FramesWrittenIntoAFileAreWholeAndInOrder) {
     const std::vector<uint8_t> got = luma_per_frame(fd, 480, 540);
     close(fd);
     EXPECT_EQ(got, luma_of_frame);
-    EXPECT_EQ(std::filesystem::file_size(file), std::string("YUV4MPEG2 W1920 H1080 F30:1 Ip A1:1 C420jpeg "
-                                                            "XCOLORRANGE=LIMITED\n").size() +
-                                                    kFrames * (6 + kFrameBytes));
+    EXPECT_EQ(std::filesystem::file_size(file), kStreamHeader.size() + kFrames * (6 + kFrameBytes));
 }
 
 TEST_F(Y4mOutput, AClockCatchingUpWritesEveryMissedFrame) {
