@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kRound = kWeightOne / 2;
 constexpr uint32_t kBlock = 8;  // outputs of one block of the pairs kernel
+constexpr uint32_t kGroup = 8;  // outputs of one step of the taps kernels
 
 uint8_t weigh(int sum) { return uint8_t((sum + kRound) >> kWeightShift); }
 
@@ -164,30 +165,35 @@ SSSE3_FN void taps_ssse3(const uint8_t* row, const uint32_t* first, const int8_t
     }
 }
 
-// Four outputs of up to eight taps each, as taps_two does two: the first
-// two in the low half of the register, the other two in the high half.
-AVX2_FN __m256i taps_four(const uint8_t* row, const uint32_t* first, const int8_t* weights) {
-    const auto eight = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + first[k])); };
-    const __m256i src = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(eight(0), eight(1))),
-                                                _mm_unpacklo_epi64(eight(2), eight(3)), 1);
-    const __m256i products =
-        _mm256_maddubs_epi16(src, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
-    return _mm256_madd_epi16(products, _mm256_set1_epi16(1));  // eight sums: two per output
+// Two pairs of neighbouring outputs of up to eight taps each, one pair in
+// each half of the register: the pairs beginning at start[0] and start[1].
+// A pair finds all its taps among the sixteen bytes from the first one's
+// first tap: one load and one shuffle set its taps side by side. Per output,
+// four sums of two taps.
+AVX2_FN __m256i taps_pairs(const uint8_t* row, const uint32_t* start, const int8_t* select, const int8_t* weights) {
+    const __m256i src = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start[1])), 1);
+    const __m256i taps = _mm256_shuffle_epi8(src, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(select)));
+    return _mm256_maddubs_epi16(taps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
 }
 
-AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* first, const int8_t* weights, uint32_t outputs,
-                       uint8_t* dst, const uint8_t* next) {
-    const __m256i round = _mm256_set1_epi32(kRound);
-    const __m256i in_order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    for (uint32_t x = 0; x < outputs; x += 8) {
-        if (next) __builtin_prefetch(next + first[x]);
-        const __m256i s0 = taps_four(row, first + x, weights + x * kMaxTaps);
-        const __m256i s1 = taps_four(row, first + x + 4, weights + (x + 4) * kMaxTaps);
-        // Added up within each half: outputs 0 1 4 5 | 2 3 6 7, then put in order.
-        __m256i sums = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(s0, s1), round), kWeightShift);
-        sums = _mm256_permutevar8x32_epi32(sums, in_order);
-        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(words, words));
+// Eight outputs at a time, their pairs laid out so that adding up within each
+// half of the register puts the outputs in order: outputs 0 1 | 4 5 in one
+// register, 2 3 | 6 7 in the other. The sum of an output's taps stays below
+// 2^15 (its weights add up to kWeightOne), so sums are added in sixteen bits.
+AVX2_FN void taps_avx2(const uint8_t* row, const uint32_t* start, const int8_t* select, const int8_t* weights,
+                       uint32_t groups, uint8_t* dst, const uint8_t* next) {
+    const __m256i round = _mm256_set1_epi16(kRound);
+    for (uint32_t g = 0; g < groups; ++g, start += 4, select += 64, weights += 64, dst += 8) {
+        if (next) __builtin_prefetch(next + start[0]);
+        const __m256i halves =
+            _mm256_hadd_epi16(taps_pairs(row, start, select, weights), taps_pairs(row, start + 2, select + 32, weights + 32));
+        const __m256i sums = _mm256_hadd_epi16(halves, halves);
+        const __m256i words = _mm256_srli_epi16(_mm256_add_epi16(sums, round), kWeightShift);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const __m128i out = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), out);
     }
 }
 
@@ -258,18 +264,44 @@ bool RowFilter::prepare_pairs() {
 // more than two pixels, whose weights are at most half of kWeightOne.
 bool RowFilter::prepare_taps(Simd simd) {
     const uint32_t outputs = filter_.outputs();
-    const uint32_t padded = (outputs + 7) / 8 * 8;
-    tap_weights_.assign(size_t(padded) * kMaxTaps, 0);
     for (uint32_t out = 0; out < outputs; ++out) {
         const int16_t* w = filter_.weights_of(out);
-        for (uint32_t t = 0; t < filter_.taps; ++t) {
-            if (w[t] > 127) return false;
-            tap_weights_[size_t(out) * kMaxTaps + t] = int8_t(w[t]);
-        }
+        if (std::any_of(w, w + filter_.taps, [](int16_t v) { return v > 127; })) return false;
     }
+    if (simd == Simd::avx2 && prepare_pair_taps()) return true;
+    const uint32_t padded = (outputs + 7) / 8 * 8;
+    tap_weights_.assign(size_t(padded) * kMaxTaps, 0);
+    for (uint32_t out = 0; out < outputs; ++out)
+        std::copy_n(filter_.weights_of(out), filter_.taps, &tap_weights_[size_t(out) * kMaxTaps]);
     tap_first_ = filter_.first;
     tap_first_.resize(padded, 0);  // the padding outputs read pixel 0 and weigh nothing
-    kernel_ = simd == Simd::avx2 ? Kernel::taps_avx2 : Kernel::taps;
+    kernel_ = Kernel::taps;
+    return true;
+}
+
+// Per group of eight outputs, in the order taps_avx2 takes them: where each
+// pair begins, and per output which of the pair's sixteen bytes are its
+// eight taps and their weights. Outputs past the last weigh nothing.
+bool RowFilter::prepare_pair_taps() {
+    constexpr uint32_t kOrder[kGroup] = {0, 1, 4, 5, 2, 3, 6, 7};
+    const uint32_t outputs = filter_.outputs();
+    const uint32_t groups = (outputs + kGroup - 1) / kGroup;
+    pair_start_.assign(size_t(groups) * kGroup / 2, 0);
+    pair_select_.assign(size_t(groups) * kGroup * kMaxTaps, 0);
+    tap_weights_.assign(size_t(groups) * kGroup * kMaxTaps, 0);
+    for (uint32_t g = 0; g < groups; ++g) {
+        for (uint32_t k = 0; k < kGroup; ++k) {
+            const uint32_t out = g * kGroup + kOrder[k], lead = g * kGroup + kOrder[k & ~1u];
+            if (out >= outputs) continue;
+            const uint32_t first = filter_.first[out], from = filter_.first[lead];
+            if (k % 2 == 0) pair_start_[size_t(g) * kGroup / 2 + k / 2] = first;
+            if (first - from + kMaxTaps > 16) return false;
+            const size_t at = (size_t(g) * kGroup + k) * kMaxTaps;
+            for (uint32_t t = 0; t < kMaxTaps; ++t) pair_select_[at + t] = int8_t(first - from + t);
+            std::copy_n(filter_.weights_of(out), filter_.taps, &tap_weights_[at]);
+        }
+    }
+    kernel_ = Kernel::taps_avx2;
     return true;
 }
 
@@ -311,14 +343,20 @@ void RowFilter::run_pairs(const uint8_t* row, uint8_t* dst) const {
 
 void RowFilter::run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const {
 #ifdef MOSARO_RESAMPLE_SSSE3
-    const auto taps = kernel_ == Kernel::taps_avx2 ? taps_avx2 : taps_ssse3;
-    const uint32_t whole = filter_.outputs() / 8 * 8;
-    taps(row, tap_first_.data(), tap_weights_.data(), whole, dst, next);
-    if (whole < filter_.outputs()) {
-        uint8_t tail[8];
-        taps(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], 8, tail, next);
-        std::memcpy(dst + whole, tail, filter_.outputs() - whole);
+    const uint32_t whole = filter_.outputs() / kGroup * kGroup;
+    uint8_t tail[kGroup];
+    if (kernel_ == Kernel::taps_avx2) {
+        const uint32_t g = whole / kGroup;
+        taps_avx2(row, pair_start_.data(), pair_select_.data(), tap_weights_.data(), g, dst, next);
+        if (whole < filter_.outputs())
+            taps_avx2(row, &pair_start_[size_t(g) * kGroup / 2], &pair_select_[size_t(whole) * kMaxTaps],
+                      &tap_weights_[size_t(whole) * kMaxTaps], 1, tail, next);
+    } else {
+        taps_ssse3(row, tap_first_.data(), tap_weights_.data(), whole, dst, next);
+        if (whole < filter_.outputs())
+            taps_ssse3(row, &tap_first_[whole], &tap_weights_[size_t(whole) * kMaxTaps], kGroup, tail, next);
     }
+    if (whole < filter_.outputs()) std::memcpy(dst + whole, tail, filter_.outputs() - whole);
 #else
     (void)next;
     run_portable(row, dst);

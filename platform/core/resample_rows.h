@@ -47,6 +47,7 @@ private:
     void run_taps(const uint8_t* row, uint8_t* dst, const uint8_t* next) const;
     bool prepare_pairs();
     bool prepare_taps(Simd simd);
+    bool prepare_pair_taps();
 
     AxisFilter filter_;
     Kernel kernel_ = Kernel::portable;
@@ -59,6 +60,11 @@ private:
     // eight weights (taps beyond the filter's weigh 0).
     std::vector<uint32_t> tap_first_;
     std::vector<int8_t> tap_weights_;
+    // taps_avx2: per group of eight outputs, where each of its four pairs of
+    // outputs begins, and per output which bytes from there are its taps;
+    // the weights in tap_weights_, in the same order.
+    std::vector<uint32_t> pair_start_;
+    std::vector<int8_t> pair_select_;
 };
 
 }  // namespace mpi::core
