@@ -3,10 +3,11 @@
 //
 // - compositor: each source's two pictures are held in memory; every output
 //   frame each window gets a new picture (a fresh reference, as a decoder
-//   delivers one), which is scaled once into its window in the frame (our own
-//   scaler: bilinear down the columns, along the rows bilinear for the big
-//   window and averaging the five source pixels under each small-window
-//   pixel); one thread; no output written. Two more runs,
+//   delivers one), which is scaled once to its window (our own scaler:
+//   bilinear down the columns, along the rows bilinear for the big window and
+//   averaging the five source pixels under each small-window pixel): a small
+//   window's as it is handed over, then copied into the frame; the big
+//   window's into the frame; one thread; no output written. Two more runs,
 //   with no peer, give only the big window (one source moving, the others
 //   still) or no window (a still scene) a new picture each frame.
 // - ffmpeg: each source's two pictures are read once and then looped in

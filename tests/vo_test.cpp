@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "hi_vo.h"
+#include "mpi_test_scaler.h"
 #include "mpi_test_vo.h"
 #include "output_fixture.h"
 
@@ -96,6 +98,64 @@ TEST_F(Vo, ComposesBackgroundAndScaledWindowsByPriority) {
     EXPECT_TRUE(colour_at(frame, 1800, 1000, kBlue)) << "a window without a picture shows the background";
     EXPECT_TRUE(colour_at(frame, 1800, 100, kBlue));
     EXPECT_TRUE(colour_at(mpi_test::vo_capture(0), 100, 100, kRed)) << "the latest frame, by the clock or on demand";
+}
+
+// A picture with detail in both directions, so that every filter tap counts.
+mpi_test::PictureRef detailed(uint32_t width, uint32_t height) {
+    return mpi_test::make_picture(width, height, [](mpi_test::ImageView& v) {
+        for (uint32_t y = 0; y < v.height; ++y)
+            for (uint32_t x = 0; x < v.width; ++x) v.plane[0][y * v.stride[0] + x] = uint8_t((x * 7 + y * 13) ^ (x / 3));
+        for (int p = 1; p < 3; ++p)
+            for (uint32_t y = 0; y < v.chroma_height(); ++y)
+                for (uint32_t x = 0; x < v.chroma_width(); ++x)
+                    v.plane[p][y * v.stride[p] + x] = uint8_t(x * 5 + y * (p + 2));
+    });
+}
+
+// Whether `frame` shows, in `rect`, exactly `picture` scaled to the rectangle.
+bool shows_scaled(const mpi_test::PictureRef& frame, const RECT_S& rect, const mpi_test::PictureRef& picture) {
+    mpi_test::Scaler scaler;
+    const mpi_test::PictureRef want = scaler.scaled(picture, rect.u32Width, rect.u32Height);
+    for (int p = 0; p < 3; ++p) {
+        const uint32_t shift = p ? 1 : 0;
+        for (uint32_t y = 0; y < want->height >> shift; ++y) {
+            const uint8_t* got = frame->plane[p] + size_t((uint32_t(rect.s32Y) >> shift) + y) * frame->stride[p] +
+                                 (uint32_t(rect.s32X) >> shift);
+            if (std::memcmp(got, want->plane[p] + size_t(y) * want->stride[p], want->width >> shift) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// A window of at most a quarter of its picture's pixels holds the picture
+// scaled to it as it arrives, and draws that; any other is scaled when
+// composed. Either way the frame shows the same pixels, also for a window
+// resized after its picture came.
+TEST_F(Vo, PicturesMuchLargerThanTheirWindowAreFittedOnArrival) {
+    output_test::start_device_and_layer();
+    const RECT_S small{0, 0, 384, 216}, large{384, 0, 960, 540}, grown{0, 540, 768, 432};
+    start_window(0, small);
+    start_window(1, large);
+    const mpi_test::PictureRef picture = detailed(1280, 720);
+    mpi_test::inject_into({HI_ID_VO, 0, 0}, picture);
+    mpi_test::inject_into({HI_ID_VO, 0, 1}, picture);
+
+    const mpi_test::VoWindowState fitted = mpi_test::vo_window(0, 0);
+    EXPECT_EQ(fitted.latest, picture) << "the window holds the picture as it came, too";
+    ASSERT_TRUE(fitted.fitted) << "scaled when it arrived";
+    EXPECT_EQ(fitted.fitted->width, 384u);
+    EXPECT_EQ(fitted.fitted->height, 216u);
+    EXPECT_FALSE(mpi_test::vo_window(0, 1).fitted) << "more than a quarter of the picture: scaled when composed";
+
+    const auto frame = mpi_test::vo_compose_now(0);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(shows_scaled(frame, small, picture));
+    EXPECT_TRUE(shows_scaled(frame, large, picture));
+
+    // Resized, the window draws the picture as it came, scaled anew.
+    VO_CHN_ATTR_S attr{0, grown, HI_FALSE};
+    ASSERT_EQ(HI_MPI_VO_SetChnAttr(0, 0, &attr), HI_SUCCESS);
+    EXPECT_TRUE(shows_scaled(mpi_test::vo_compose_now(0), grown, picture));
 }
 
 TEST_F(Vo, PausedWindowHoldsItsPictureUntilResumed) {

@@ -31,7 +31,8 @@ COMPOSE_THREADS = 3
 
 
 MOSARO = ("mosaro in its start-up 9+1 layout: nine RTSP clients (RTP over UDP) on one event loop, nine "
-          "decoders (one thread each), the local input (a test pattern made in the process), ten titles, "
+          "decoders (one thread each; the eight of the small windows also scale each picture to the window as it "
+          "comes), the local input (a test pattern made in the process, scaled to its window likewise), ten titles, "
           f"a 30 Hz compositor (changed windows drawn on {COMPOSE_THREADS} threads side by side), YUV4MPEG2 into a FIFO")
 
 

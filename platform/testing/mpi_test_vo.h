@@ -43,6 +43,7 @@ struct VoWindowState {
     bool paused = false;
     VO_CHN_ATTR_S attr{};
     PictureRef latest;  // the newest picture it holds, shown or waiting to be; null before its first
+    PictureRef fitted;  // `latest` as scaled to the window when it arrived; null when not
 };
 
 struct VoWbcState {

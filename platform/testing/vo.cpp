@@ -50,7 +50,8 @@ VoWindowState vo_window(int id, int c) {
     const bool valid = valid_layer(id) && c >= 0 && c < VO_MAX_CHN_NUM;
     return locked_read_if<VoWindowState>(valid, unit(), [&](const Unit& u) {
         const mpi::vo::Window& w = u.layer[id].win[c];
-        return VoWindowState{w.configured, w.enabled, w.paused, w.attr, w.pictures.newest()};
+        const mpi::vo::WindowPicture& newest = w.pictures.newest();
+        return VoWindowState{w.configured, w.enabled, w.paused, w.attr, newest.arrived, newest.fitted};
     });
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vo/fitting.h"
 
 using namespace mpi::core;
 
@@ -17,27 +18,6 @@ struct Item {
     HI_U32 priority;
     CanvasWindow window;
 };
-
-// Maps a window's rectangle on its layer's image onto the composed picture:
-// the layer's image is shown in its display rectangle. Corners stay even.
-RECT_S place(const RECT_S& r, const VO_VIDEO_LAYER_ATTR_S& layer, const Timing& t) {
-    const RECT_S& disp = layer.stDispRect;
-    const uint64_t iw = std::max<HI_U32>(layer.stImageSize.u32Width, 1);
-    const uint64_t ih = std::max<HI_U32>(layer.stImageSize.u32Height, 1);
-    auto sx = [&](uint64_t v) { return v * disp.u32Width / iw; };
-    auto sy = [&](uint64_t v) { return v * disp.u32Height / ih; };
-    int64_t x0 = disp.s32X + int64_t(sx(uint64_t(r.s32X))), y0 = disp.s32Y + int64_t(sy(uint64_t(r.s32Y)));
-    int64_t x1 = disp.s32X + int64_t(sx(uint64_t(r.s32X) + r.u32Width));
-    int64_t y1 = disp.s32Y + int64_t(sy(uint64_t(r.s32Y) + r.u32Height));
-    x1 = std::min<int64_t>(x1, t.width);
-    y1 = std::min<int64_t>(y1, t.height);
-    x0 &= ~int64_t(1);
-    y0 &= ~int64_t(1);
-    x1 &= ~int64_t(1);
-    y1 &= ~int64_t(1);
-    if (x1 <= x0 || y1 <= y0) return RECT_S{0, 0, 0, 0};
-    return RECT_S{int32_t(x0), int32_t(y0), uint32_t(x1 - x0), uint32_t(y1 - y0)};
-}
 
 // The enabled windows of the device's enabled layers, in drawing order:
 // layer by layer, higher priority on top; each window moves on to the
@@ -60,7 +40,8 @@ bool collect(int dev, Timing* timing, Yuv* background, std::vector<Item>* items)
             if (!w.enabled) continue;
             const RECT_S rect = place(w.attr.stRect, layer.attr, d.timing);
             if (rect.u32Width == 0) continue;
-            items->push_back({w.attr.u32Priority, {id, c, rect, w.pictures.next_frame(now_ns, period_ns)}});
+            const WindowPicture& shown = w.pictures.next_frame(now_ns, period_ns);
+            items->push_back({w.attr.u32Priority, {id, c, rect, shown.for_size(rect.u32Width, rect.u32Height)}});
         }
     }
     std::stable_sort(items->begin(), items->end(), [](const Item& a, const Item& b) {

@@ -4,13 +4,13 @@
 
 namespace mpi::vo {
 
-void Playout::push(const PictureRef& picture, int64_t now_ns) {
+void Playout::push(const WindowPicture& picture, int64_t now_ns) {
     waiting_.push_back({picture, now_ns});
     ++fresh_;
     if (waiting_.size() > kMaxWaiting) waiting_.pop_front();
 }
 
-const PictureRef& Playout::next_frame(int64_t now_ns, int64_t period_ns) {
+const WindowPicture& Playout::next_frame(int64_t now_ns, int64_t period_ns) {
     ++frames_;
     note_arrivals(now_ns, period_ns);
     last_frame_ns_ = now_ns;
@@ -72,7 +72,7 @@ void Playout::skip_to(size_t keep) {
 }
 
 void Playout::restart(const PictureRef& picture) {
-    shown_ = picture;
+    shown_ = WindowPicture{picture, nullptr};
     waiting_.clear();
     steady_ = 0;
     fresh_ = 0;

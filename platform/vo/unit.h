@@ -35,6 +35,17 @@ bool timing_of(int sync, Timing* timing);
 // every other layer by device 0.
 int device_of_layer(int layer);
 
+// A picture a window holds: as it arrived, and, when it was scaled to the
+// window on arrival, fitted to the window's size then.
+struct WindowPicture {
+    PictureRef arrived;
+    PictureRef fitted;  // null: not fitted
+    // What a window of width x height draws: the fitted picture if it has that size.
+    const PictureRef& for_size(uint32_t width, uint32_t height) const {
+        return fitted && fitted->width == width && fitted->height == height ? fitted : arrived;
+    }
+};
+
 // The pictures of a window, in the order they arrived, played out one per
 // output frame:
 // - A picture decoder may hand out pictures in bursts (an encoder that codes a
@@ -76,19 +87,20 @@ public:
 
     // Queues a picture that arrived at `now_ns` (the output's clock); of more
     // than kMaxWaiting waiting, the oldest goes.
-    void push(const PictureRef& picture, int64_t now_ns);
+    void push(const WindowPicture& picture, int64_t now_ns);
+    void push(const PictureRef& picture, int64_t now_ns) { push(WindowPicture{picture, nullptr}, now_ns); }
     // Shows the next picture for the output frame composed at `now_ns`, one
     // frame period being `period_ns`; the picture shown.
-    const PictureRef& next_frame(int64_t now_ns, int64_t period_ns);
+    const WindowPicture& next_frame(int64_t now_ns, int64_t period_ns);
     // From now on shows `picture` (may be null), with nothing waiting.
     void restart(const PictureRef& picture);
-    const PictureRef& shown() const { return shown_; }
+    const PictureRef& shown() const { return shown_.arrived; }
     // The newest picture held, shown or waiting.
-    const PictureRef& newest() const { return waiting_.empty() ? shown_ : waiting_.back().picture; }
+    const WindowPicture& newest() const { return waiting_.empty() ? shown_ : waiting_.back().picture; }
 
 private:
     struct Waiting {
-        PictureRef picture;
+        WindowPicture picture;
         int64_t arrived_ns;
     };
 
@@ -105,7 +117,7 @@ private:
     void skip_to(size_t keep);
     void forget_backlog();
 
-    PictureRef shown_;
+    WindowPicture shown_;
     std::deque<Waiting> waiting_;
     uint32_t steady_ = 0;  // frames in a row that showed a new picture and left none waiting
     size_t backlog_ = 0;   // pictures left waiting after the last frame
@@ -121,12 +133,15 @@ private:
     uint64_t ran_ahead_ = 0;  // the frame at which the backlog last ran ahead; 0: never
 };
 
+class Fitter;
+
 struct Window {
     bool configured = false;
     bool enabled = false;
     bool paused = false;  // holds its pictures and ignores new ones
     VO_CHN_ATTR_S attr{};
     Playout pictures;
+    std::shared_ptr<Fitter> fitter;  // made for the first picture fitted on arrival
 };
 
 struct Layer {

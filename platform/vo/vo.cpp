@@ -9,6 +9,7 @@
 #include "core/unit.h"
 #include "units.h"
 #include "vo/compositor.h"
+#include "vo/fitting.h"
 #include "vo/unit.h"
 
 using namespace mpi::core;
@@ -174,12 +175,31 @@ bool timing_of(int sync, Timing* timing) {
 int device_of_layer(int layer) { return layer == 1 ? 1 : 0; }
 
 void Unit::receive(const MPP_CHN_S& sink, const PictureRef& picture) {
+    if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
+    std::shared_ptr<Fitter> fitter;
+    RECT_S rect{};
     {
         std::lock_guard<std::mutex> l(lock);
-        if (!valid_layer(sink.s32DevId) || !valid_chn(sink.s32ChnId)) return;
+        Layer& y = layer[sink.s32DevId];
+        Window& w = y.win[sink.s32ChnId];
+        if (!w.enabled || w.paused) return;
+        const Device& d = dev[device_of_layer(sink.s32DevId)];
+        if (y.enabled && d.enabled) {
+            rect = place(w.attr.stRect, y.attr, d.timing);
+            if (fit_on_arrival(*picture, rect)) {
+                if (!w.fitter) w.fitter = std::make_shared<Fitter>();
+                fitter = w.fitter;
+            }
+        }
+    }
+    // Scaled outside the lock; a window changed meanwhile draws the picture
+    // as it arrived (the compositor scales it to the window then).
+    PictureRef fitted = fitter ? fitter->fit(picture, rect.u32Width, rect.u32Height) : nullptr;
+    {
+        std::lock_guard<std::mutex> l(lock);
         Window& w = layer[sink.s32DevId].win[sink.s32ChnId];
         if (!w.enabled || w.paused) return;
-        w.pictures.push(picture, clock_now_ns(ClockUnit::vo));
+        w.pictures.push(WindowPicture{picture, std::move(fitted)}, clock_now_ns(ClockUnit::vo));
     }
     // A window may itself feed another window.
     deliver(sink, picture);
