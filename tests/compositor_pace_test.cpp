@@ -77,27 +77,30 @@ TEST_F(VirtualClockTest, ALateWakeHandsOutEveryMissedFrameInSequence) {
     }
 }
 
+// A mosaic: one window of a quarter of the picture and nine small ones, whose
+// pictures are scaled to them as they arrive.
 TEST_F(HeldClockTest, PicturesAreMadeInReusedMemory) {
     output_test::start_device_and_layer();
+    constexpr int kWindows = 10;
     output_test::start_window(0, {0, 0, 960, 540});
-    output_test::start_window(1, {960, 540, 384, 216});
+    for (int w = 1; w < kWindows; ++w)
+        output_test::start_window(w, {((w - 1) % 5) * 384, 540 + ((w - 1) / 5) * 216, 384, 216});
     const PictureRef source = mpi_test::solid(1280, 720, 0, 255, 0);
     constexpr int kFrames = 30;
-    // Warm up: the first pictures of each size are made fresh.
-    for (int f = 0; f < 4; ++f) {
-        for (int w = 0; w < 2; ++w)
+    const auto frame_of_new_pictures = [&] {
+        // A new picture in every window, as a decoder delivers them.
+        for (int w = 0; w < kWindows; ++w)
             mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi_test::Picture>(*source));
-        ASSERT_TRUE(mpi_test::vo_compose_now(0));
-    }
+        return mpi_test::vo_compose_now(0);
+    };
+    // Warm up: the first pictures of each size are made fresh.
+    for (int f = 0; f < 4; ++f) ASSERT_TRUE(frame_of_new_pictures());
     const auto before = mpi_test::picture_pool_stats();
     std::set<const void*> memories;
     for (int f = 0; f < kFrames; ++f) {
-        // A new picture in every window every frame, as a decoder delivers them:
-        // each is scaled into its window of a frame composed in reused memory.
-        for (int w = 0; w < 2; ++w)
-            mpi_test::inject_into({HI_ID_VO, 0, w}, std::make_shared<mpi_test::Picture>(*source));
-        const PictureRef frame = mpi_test::vo_compose_now(0);
+        const PictureRef frame = frame_of_new_pictures();
         ASSERT_TRUE(output_test::colour_at(frame, 1000, 600, {0, 255, 0}));
+        ASSERT_TRUE(output_test::colour_at(frame, 100, 100, {0, 255, 0}));
         memories.insert(frame->plane[0]);
     }
     const auto after = mpi_test::picture_pool_stats();

@@ -1,5 +1,6 @@
 #include "picture_pool.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -8,9 +9,15 @@ namespace mpi::core {
 namespace {
 
 // Enough for the pictures of one size that are in flight at once (composed,
-// queued for the stream output, being written), without hoarding.
+// queued for the stream output, being written), without hoarding: four, or
+// of small pictures as many as fit in kKeepSmallBytes (the pictures scaled
+// to every window of a mosaic, each window holding a few, come and go by the
+// dozen each frame).
 constexpr size_t kKeepPerSize = 4;
+constexpr size_t kKeepSmallBytes = 4u << 20;
 constexpr size_t kKeepBytes = 64u << 20;
+
+size_t keep_of_size(size_t bytes) { return std::max(kKeepPerSize, kKeepSmallBytes / std::max<size_t>(bytes, 1)); }
 
 class Pool {
 public:
@@ -45,7 +52,7 @@ private:
         {
             std::lock_guard<std::mutex> l(lock_);
             std::vector<uint8_t*>& list = free_[bytes];
-            if (list.size() < kKeepPerSize && free_bytes_ + bytes <= kKeepBytes) {
+            if (list.size() < keep_of_size(bytes) && free_bytes_ + bytes <= kKeepBytes) {
                 list.push_back(p);
                 free_bytes_ += bytes;
                 return;
