@@ -88,13 +88,11 @@ public:
     // Queues a picture that arrived at `now_ns` (the output's clock); of more
     // than kMaxWaiting waiting, the oldest goes.
     void push(const WindowPicture& picture, int64_t now_ns);
-    void push(const PictureRef& picture, int64_t now_ns) { push(WindowPicture{picture, nullptr}, now_ns); }
     // Shows the next picture for the output frame composed at `now_ns`, one
     // frame period being `period_ns`; the picture shown.
     const WindowPicture& next_frame(int64_t now_ns, int64_t period_ns);
     // From now on shows `picture` (may be null), with nothing waiting.
     void restart(const PictureRef& picture);
-    const PictureRef& shown() const { return shown_.arrived; }
     // The newest picture held, shown or waiting.
     const WindowPicture& newest() const { return waiting_.empty() ? shown_ : waiting_.back().picture; }
 
