@@ -7,13 +7,17 @@
 //   bilinear down the columns, along the rows bilinear for the big window and
 //   averaging the five source pixels under each small-window pixel): a small
 //   window's as it is handed over, then copied into the frame; the big
-//   window's into the frame; one thread; no output written. Two more runs,
+//   window's into the frame; the frame is drawn on three threads (the
+//   caller's and the compositor's two drawing helpers, the changed windows
+//   side by side), the CPU of all counted; no output written. Two more runs,
 //   with no peer, give only the big window (one source moving, the others
 //   still) or no window (a still scene) a new picture each frame.
 // - ffmpeg: each source's two pictures are read once and then looped in
 //   memory (loop filter); every output frame each is scaled into its window
 //   (scale, flags=fast_bilinear) and stacked (xstack); -threads 1 and
-//   -filter_complex_threads 1; output to the null muxer. Its CPU time is the
+//   -filter_complex_threads 1: its filters on more threads cost it more CPU
+//   (three: 220-320 ms per output second against 179-183 on one), so it gets
+//   its cheapest; output to the null muxer. Its CPU time is the
 //   marginal cost of a long run over a short one, so start-up and reading
 //   the inputs are left out.
 //
@@ -40,6 +44,10 @@
 namespace {
 
 constexpr int kSources = 10, kFps = 30, kPicturesPerSource = 2;
+// The threads that draw a frame: the caller's and the compositor's two helpers.
+constexpr int kDrawThreads = 3;
+// ffmpeg's filter threads: its cheapest.
+constexpr int kFfmpegFilterThreads = 1;
 constexpr uint32_t kWidth = 1920, kHeight = 1080;
 // ffmpeg's short and long runs, in output frames.
 constexpr int kShortFrames = 30, kLongFrames = 330;
@@ -74,7 +82,7 @@ void BM_CompositorTenWindows(benchmark::State& state) {
     const int moving = int(state.range(0));
     state.SetLabel(std::string("ten 1920x1080 sources in memory, ") +
                    (moving == kSources ? "each window" : std::to_string(moving) + " window(s)") +
-                   " a new picture a frame, own scaler (bilinear columns; rows bilinear, 5:1 averaged) into 9+1, 1 thread, no output" +
+                   " a new picture a frame, own scaler (bilinear columns; rows bilinear, 5:1 averaged) into 9+1, " + std::to_string(kDrawThreads) + " threads, no output" +
                    (moving == kSources ? "; peer: BM_FfmpegXstackTenWindows" : ""));
     if (!start_output()) {
         state.SkipWithError("output did not start");
@@ -129,7 +137,8 @@ public:
     ~RawInputs() { std::filesystem::remove_all(dir_); }
     // ffmpeg's arguments that open the ten inputs.
     std::vector<std::string> args() const {
-        std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-filter_complex_threads", "1"};
+        std::vector<std::string> a = {"ffmpeg", "-nostdin", "-v", "error", "-filter_complex_threads",
+                                      std::to_string(kFfmpegFilterThreads)};
         for (const auto& f : files_) {
             for (const char* x :
                  {"-threads", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", "1920x1080", "-r", "30", "-i"})
@@ -173,7 +182,8 @@ double run_ffmpeg(const RawInputs& inputs, int frames) {
 }
 
 void BM_FfmpegXstackTenWindows(benchmark::State& state) {
-    state.SetLabel("ffmpeg: the same ten pictures looped in memory, scale fast_bilinear + xstack into 9+1, -threads 1 -filter_complex_threads 1, null muxer; marginal CPU of 330 over 30 frames");
+    state.SetLabel("ffmpeg: the same ten pictures looped in memory, scale fast_bilinear + xstack into 9+1, -threads 1 "
+                   "-filter_complex_threads " + std::to_string(kFfmpegFilterThreads) + ", null muxer; marginal CPU of 330 over 30 frames");
     const RawInputs inputs;
     double marginal_ms = 0;
     for (auto _ : state) {
