@@ -364,6 +364,15 @@ std::vector<int> late_now_and_then(int count, int every) {
     return offsets;
 }
 
+// Pictures 6 ms before their frames (clear of them), but picture `before`
+// 2 ms before its frame and picture `late` 1 ms after it.
+std::vector<int> near_twice(int count, int before, int late) {
+    std::vector<int> offsets(size_t(count), -6);
+    offsets[size_t(before - 1)] = -2;
+    offsets[size_t(late - 1)] = 1;
+    return offsets;
+}
+
 // A source twice as fast as the output: two pictures (greys 10, 20, 30, ...)
 // between each two frames, `at_ms` after the frame before; frame k shows `shown[k]`.
 std::vector<PlayoutStep> twice_as_fast(const std::vector<int>& at_ms, const std::vector<int>& shown) {
@@ -424,8 +433,8 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"a picture late on its own, of a source clear of the frames, leaves a lag for ten frames",
          one_late_picture(10, 20, 20)},
         {"a picture that just missed its frame, of a source arriving just before the frames, leaves a lag "
-         "until none has for ninety frames",
-         one_late_picture(100, 33, 1)},
+         "until none has for three hundred frames",
+         one_late_picture(310, 33, 1)},
         {"a decoder catching up after a stall is skipped to its newest",
          {{{10, 20, 30, 40}, 10, {20, 20, 20, 20}}, {{50}, 50, {20}}, {{60}, 60, {20}}}},
         {"a decoder catching up after a stall, its pictures around the frames, is skipped to one behind",
@@ -452,6 +461,9 @@ TEST_F(WindowPlayout, EveryPictureOfABurstIsShownOnePerFrame) {
         {"pictures mostly just after their frames are all shown", around_the_frames(jitter(300, -1, 3))},
         {"pictures just before their frames, one in twenty-five late, are all shown",
          around_the_frames(late_now_and_then(300, 25))},
+        {"pictures a little before their frames, one of them long ago just before it and one just after, are all "
+         "shown",
+         around_the_frames(near_twice(80, 5, 45))},
     };
     output_test::start_device_and_layer();
     for (const auto& c : cases) {

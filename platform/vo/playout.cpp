@@ -54,7 +54,7 @@ void Playout::note_arrivals(int64_t now_ns, int64_t period_ns) {
 
 bool Playout::needs_lag() const {
     return just_missed_ != 0 && frames_ - just_missed_ < kKeptLagFrames && just_before_ != 0 &&
-           frames_ - just_before_ < kPhaseFrames;
+           frames_ - just_before_ < kKeptLagFrames;
 }
 
 bool Playout::behind_after_steady_run(size_t backlog_before, int64_t now_ns, int64_t period_ns) const {

@@ -52,13 +52,12 @@ struct WindowPicture {
 //   picture and the B pictures before it back to back): the backlog shrinks
 //   by one picture a frame and every picture is shown.
 // - A source whose pictures arrive around the moment frames are composed has
-//   some just miss their frame (one came within an eighth of a frame after
-//   one in the last kKeptLagFrames frames, and one within an eighth before
-//   one in the last kPhaseFrames frames): one picture left waiting fills the
-//   frame that such a late picture would leave empty, and none is lost. That
-//   lag of one is kept until no picture has just missed its frame for
-//   kKeptLagFrames frames, so that it is given up, at the cost of a picture,
-//   at most once in that many frames.
+//   some just miss their frame (in the last kKeptLagFrames frames, one came
+//   within an eighth of a frame after one, and one within an eighth before
+//   one): one picture left waiting fills the frame that such a late picture
+//   would leave empty, and none is lost. That lag of one is kept until no
+//   picture has just missed its frame for kKeptLagFrames frames, so that it
+//   is given up, at the cost of a picture, at most once in that many frames.
 // - A source whose pictures arrive clear of the frames needs no lag: one left
 //   waiting after a late picture is kept kStandingFrames frames, or, when the
 //   source had kept pace with the frames (kSteadyFrames frames in a row each
@@ -77,9 +76,10 @@ public:
     static constexpr size_t kMaxWaiting = 8;
     // A third of a second at 30 frames a second.
     static constexpr uint32_t kStandingFrames = 10;
-    // Three seconds at 30 frames a second: a lag given up this rarely costs
-    // at most a third of a picture a second.
-    static constexpr uint64_t kKeptLagFrames = 90;
+    // Ten seconds at 30 frames a second: a lag given up this rarely costs at
+    // most a tenth of a picture a second. A source a few milliseconds from
+    // the frame moments misses a frame every few seconds.
+    static constexpr uint64_t kKeptLagFrames = 300;
     static constexpr uint32_t kAheadFrames = 2;
     static constexpr uint32_t kSteadyFrames = 10;
     // One second at 30 frames a second.
