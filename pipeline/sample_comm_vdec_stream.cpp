@@ -151,7 +151,7 @@ HI_VOID* SAMPLE_COMM_VDEC_SendStream(HI_VOID* pArgs) {
     fflush(stdout);
 
     HI_U64 pts = p->u64PtsInit;
-    UnitWait wait;
+    UnitWait wait(unitWaitSilence());
     // Set when the last unit sent ended at a lap's end before its picture
     // did: the ring's generation then (emptying the ring starts a new one).
     std::optional<uint32_t> cut_picture_generation;

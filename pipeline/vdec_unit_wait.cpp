@@ -1,6 +1,7 @@
 #include "vdec_unit_wait.h"
 
 #include <algorithm>
+#include <atomic>
 
 void UnitWait::note(const RingLook& look, RingClock::time_point now) {
     if (look.generation != generation_) lastMark_.reset();  // a new stream may mark no ends
@@ -27,7 +28,7 @@ bool UnitWait::worthCutting(const RingLook& look, RingClock::time_point now) {
 }
 
 bool UnitWait::mayGoAsItIs(const RingLook& look, RingClock::time_point now) const {
-    return look.available > 0 && (look.dropped != droppedAtStart_ || now - lastNews_ >= kSilence);
+    return look.available > 0 && (look.dropped != droppedAtStart_ || now - lastNews_ >= silence_);
 }
 
 void UnitWait::keepWaiting(const RingLook& look) {
@@ -37,12 +38,22 @@ void UnitWait::keepWaiting(const RingLook& look) {
 
 void UnitWait::unitDone() { seen_ = false; }
 
-bool UnitWait::wantsWrites(RingClock::time_point now) const { return !lastMark_ || now - *lastMark_ >= kSilence; }
+bool UnitWait::wantsWrites(RingClock::time_point now) const { return !lastMark_ || now - *lastMark_ >= silence_; }
 
 RingClock::time_point UnitWait::deadline(const RingLook& look, RingClock::time_point now) const {
-    // While writes are slept through, only until no end has been marked for kSilence.
+    // While writes are slept through, only until no end has been marked for the silence.
     const RingClock::time_point writes_matter =
-        wantsWrites(now) ? RingClock::time_point::max() : *lastMark_ + kSilence;
+        wantsWrites(now) ? RingClock::time_point::max() : *lastMark_ + silence_;
     if (look.available == 0) return writes_matter;
-    return std::min(lastNews_ + kSilence, writes_matter);
+    return std::min(lastNews_ + silence_, writes_matter);
 }
+
+namespace {
+
+std::atomic<RingClock::rep> g_silence{UnitWait::kSilence.count()};
+
+}  // namespace
+
+RingClock::duration unitWaitSilence() { return RingClock::duration(g_silence.load()); }
+
+void setUnitWaitSilence(RingClock::duration silence) { g_silence = silence.count(); }

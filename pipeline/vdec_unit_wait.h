@@ -33,17 +33,19 @@ public:
     // How long a begun unit waits for its end while nothing new comes.
     static constexpr RingClock::duration kSilence = std::chrono::seconds(1);
 
+    explicit UnitWait(RingClock::duration silence = kSilence) : silence_(silence) {}
+
     // Notes what the ring holds now; true when a cut is worth trying.
     bool worthCutting(const RingLook& look, RingClock::time_point now);
     // True when the unit may go without a known end: the writer was refused
-    // a unit, or nothing has come for kSilence, since the wait began.
+    // a unit, or nothing has come for the silence, since the wait began.
     bool mayGoAsItIs(const RingLook& look, RingClock::time_point now) const;
     // The cut found the unit unfinished: wait for more than it saw.
     void keepWaiting(const RingLook& look);
     // The unit was consumed: the next one starts afresh.
     void unitDone();
     // Whether a unit written is news: not while ends are marked (one was
-    // within kSilence), since a picture is then cut at its marked end.
+    // within the silence), since a picture is then cut at its marked end.
     bool wantsWrites(RingClock::time_point now) const;
     // Until when the thread may sleep unless its bell rings (always later
     // than `now`, or without limit).
@@ -52,6 +54,7 @@ public:
 private:
     void note(const RingLook& look, RingClock::time_point now);
 
+    const RingClock::duration silence_;
     bool seen_ = false;
     uint32_t wantedBytes_ = kMinAvailable;
     uint32_t triedWhole_ = 0;         // the marked end the last cut already had
@@ -60,3 +63,9 @@ private:
     RingClock::time_point lastNews_{};  // when the ring last changed
     std::optional<RingClock::time_point> lastMark_;  // when a new marked end was last seen
 };
+
+// The silence the stream-sending threads started from now on wait for:
+// kSilence, unless a test whose own writes must not count as a source falling
+// silent, however late the machine runs them, set a longer one.
+RingClock::duration unitWaitSilence();
+void setUnitWaitSilence(RingClock::duration silence);

@@ -30,3 +30,7 @@ void ringBellWrite(int k);
 // (or, with `writes`, for a write too), or until `deadline`
 // (RingClock::time_point::max(): no time limit).
 void ringBellWait(int k, RingBellCount count, bool writes, RingClock::time_point deadline);
+
+// Whether ring k's reader sleeps at its bell now (for tests that must know
+// it has looked at its ring before they write).
+bool ringBellReaderAsleep(int k);

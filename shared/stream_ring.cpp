@@ -113,13 +113,14 @@ void ringMarkUnitEnd(message_info* msg, int k) {
 }
 
 void ringReset(message_info* msg, int k) {
-    const bool had_data = msg->readerindex[k] != msg->writerindex[k];
     msg->readerindex[k] = 0;
     msg->writerindex[k] = 0;
     msg->unitend[k] = 0;
     g_held_from[k] = 0;
     ++msg->generation[k];
-    if (had_data) ringBellRing(k);  // an empty ring has no reader in the middle of a unit
+    // A new stream: its reader may be in the middle of a unit, or sleeping
+    // through writes because the stream before marked where its units end.
+    ringBellRing(k);
 }
 
 uint32_t ringDataAvailable(const message_info* msg, int k) {

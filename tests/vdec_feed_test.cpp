@@ -11,7 +11,9 @@
 #include <string>
 
 #include "mpi_test_vdec.h"
+#include "ring_bell.h"
 #include "sample_comm_vdec.h"
+#include "vdec_unit_wait.h"
 #include "stream_ring.h"
 #include "sample_comm_vdec_support.h"
 #include "support/picture_digest.h"
@@ -90,9 +92,15 @@ protected:
         ASSERT_EQ(SAMPLE_COMM_VDEC_Start(1, &attr_), HI_SUCCESS);
         msg_ = new_record();
         param_ = thread_record(0, msg_.get(), 320, 240);
+        // A picture goes without its end once its source has been silent for
+        // a second, and a busy machine may hold this test that long between
+        // two writes: here the thread waits ten minutes, except in the test
+        // of the silence itself.
+        setUnitWaitSilence(std::chrono::minutes(10));
     }
     void TearDown() override {
         stop();
+        setUnitWaitSilence(UnitWait::kSilence);
         mpi_test::reset_platform();
     }
 
@@ -357,6 +365,7 @@ TEST_F(VdecFeed, RestOfAPictureCutAtALapsEndWaitsForItsOtherSlices) {
 // A source that falls silent: its last picture goes once nothing more has
 // come for a while, though neither a mark nor the next picture ends it.
 TEST_F(VdecFeed, LastPictureOfASilentSourceIsSent) {
+    setUnitWaitSilence(UnitWait::kSilence);
     Ring ring(msg_.get());
     mpi_test::trace_start();
     start();
@@ -381,6 +390,9 @@ TEST_F(VdecFeed, PictureThatNeverEndsDoesNotStallItsSource) {
     }
     mpi_test::trace_start();
     start();
+    // A refusal counts for the unit the thread waits on; one the thread
+    // never saw come does not.
+    ASSERT_TRUE(eventually([] { return ringBellReaderAsleep(0); })) << "the thread looked at its empty ring";
     ASSERT_EQ(ring.write(idr_first(1000)), 0);
     int before_refusal = 0, after_refusal = 0;
     bool refused = false;

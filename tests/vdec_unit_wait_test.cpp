@@ -87,6 +87,17 @@ TEST(UnitWait, SleepsUntilTheSilenceEndsOrWithoutLimitWhenNothingWaits) {
     EXPECT_EQ(wait.deadline(bytes(400), start + 10ms), start + 10ms + UnitWait::kSilence);
 }
 
+// A wait given a longer silence bounds every wait by it instead.
+TEST(UnitWait, ALongerSilenceBoundsEveryWait) {
+    const RingClock::time_point start{};
+    UnitWait wait(5s);
+    EXPECT_FALSE(wait.worthCutting(bytes(500), start));
+    EXPECT_FALSE(wait.worthCutting(bytes(500), start + UnitWait::kSilence));
+    EXPECT_EQ(wait.deadline(bytes(500), start + 1ms), start + 5s);
+    EXPECT_TRUE(wait.worthCutting(bytes(500), start + 5s));
+    EXPECT_TRUE(wait.mayGoAsItIs(bytes(500), start + 5s));
+}
+
 // While the intake marks where units end, a write alone changes nothing a
 // cut would do: the thread sleeps through writes, but never longer than a
 // silence after the last mark, and a stream that stops marking (or a new
